@@ -22,8 +22,9 @@
 #include <thread>
 
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
 #include "platform/posix/network_posix.h"
+#include "shared/text.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
 
@@ -70,7 +71,7 @@ class AllowingUi final : public Ui {
   long long RequestsOf(const std::string& address) {
     std::lock_guard guard(logLock_);
     for (const ClientLogRow& row : rows_) {
-      if (row[kLogAddressColumn] == address) return ReadLogNumber(row[kLogRequestsColumn]);
+      if (row[kLogAddressColumn] == address) return ReadDecimal(row[kLogRequestsColumn]);
     }
     return 0;
   }
@@ -156,14 +157,7 @@ int main(int argc, char** argv) {
   WatchedNetwork network(posix);
   CountingKeys keys;
   GrowingPool pool;
-  ServerPorts ports{ui,
-                    network,
-                    keys,
-                    [&pool](std::function<void()> job) { pool.Start(std::move(job)); },
-                    [&](const RequestContext& request) {
-                      LogClientRequest(ui, network, request.peerAddress, request.userAgent, request.startTick);
-                    },
-                    {}};
+  ServerSetup ports{ui, network, keys, [&pool](std::function<void()> job) { pool.Start(std::move(job)); }, {}};
   StartStopServer(ports);
   if (ServerRunning != 1) {
     std::fprintf(stderr, "native_core_server: the server did not start\n");

@@ -15,7 +15,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
 #include "platform/win32/digest_win32.h"
@@ -261,15 +261,7 @@ int main() {
     win32Ui.SetActivityEvent(winsock.WatchActivity(), tv::WinsockSockets::ActivitySeen,
                              [&winsock] { return winsock.HasFoundEvents(); });
   }
-  tv::ServerPorts pollerPorts{ui,
-                              network,
-                              keys,
-                              settings.startHandler,
-                              [&](const tv::RequestContext& request) {
-                                tv::LogClientRequest(ui, network, request.peerAddress, request.userAgent,
-                                                     request.startTick);
-                              },
-                              {}};
+  tv::ServerSetup pollerPorts{ui, network, keys, settings.startHandler, {}};
   if (networkThread) {
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread([&pollerPorts, started, activity = static_cast<HANDLE>(tv::WinsockSockets::ActivityEvent())] {

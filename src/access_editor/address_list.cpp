@@ -3,29 +3,35 @@
 #include <memory>
 #include <mutex>
 
-#include "access_editor/address_pane.h"
-#include "access_editor/address_row.h"
-#include "app/main_window.h"
-#include "app/program_state.h"
-#include "app/texts.h"
+#include "shared/ipv4.h"
+#include "shared/numbered.h"
+#include "shared/texts.h"
 
 namespace tv {
 
 namespace {
+
+// "Bevor ein neues IP-Feld erstellt wird, müssen Sie das Vorherige ausfüllen!"
+constexpr std::string_view kAddressRowStillEmpty =
+    "Bevor ein neues IP-Feld erstellt wird, m\374ssen Sie das Vorherige ausf\374llen!";
+// The info box: "Field <n>", and "IP-Adress is: <address>\nHostname is: <name>".
+constexpr std::string_view kAddressInfoTitle = "Field ";
+constexpr std::string_view kAddressInfoAddress = "IP-Adress is: ";
+constexpr std::string_view kAddressInfoHostName = "\nHostname is: ";
 
 // AddressListLock stays held during the lookup and while the box is open: the scroller and the
 // handlers' list test wait meanwhile.
 void ShowAddressInfo(Ui& ui, Network& network, const AddressRow& row, int number) {
   const std::uint32_t address = ui.AddressValue(row.addressField);
   const std::string name = network.ReverseLookup(address).value_or(std::string(texts::kUnknownHostName));
-  const std::string title = std::string(texts::kAddressInfoTitle) + std::to_string(number);
-  const std::string text = std::string(texts::kAddressInfoAddress) + DottedAddress(address) +
-                           std::string(texts::kAddressInfoHostName) + name;
+  const std::string title = std::string(kAddressInfoTitle) + std::to_string(number);
+  const std::string text = std::string(kAddressInfoAddress) + DottedAddress(address) +
+                           std::string(kAddressInfoHostName) + name;
   ui.ShowMessage(title, text, MessageIcon::None, MessageButtons::Ok);
 }
 
 // With AddressListLock held; `rows` counts the row itself.
-void RemoveAddressRow(Ui& ui, AddressRow* row, int rows) {
+void RemoveAddressRow(Ui& ui, AddressScrollState& scroll, AddressRow* row, int rows) {
   AddressRow* const following = row->next;
   if (following) following->prev = row->prev;
   if (row->prev) row->prev->next = following;
@@ -33,7 +39,7 @@ void RemoveAddressRow(Ui& ui, AddressRow* row, int rows) {
   for (int control : {row->addressField, row->infoButton, row->removeButton}) ui.DestroyControl(control);
   if (AddressRowList.load() == row) AddressRowList.store(following);
   delete row;
-  LayOutAfterRemoval(ui, following, rows - 1, removedTop);
+  LayOutAfterRemoval(ui, scroll, following, rows - 1, removedTop);
 }
 
 [[nodiscard]] int CreateRowControl(Ui& ui, ControlKind kind, Rect rect, std::shared_ptr<const Image> picture) {
@@ -47,29 +53,20 @@ void RemoveAddressRow(Ui& ui, AddressRow* row, int rows) {
 
 }  // namespace
 
-std::string DottedAddress(std::uint32_t address) {
-  std::string text;
-  for (int octet = 0; octet < 4; ++octet) {
-    if (octet > 0) text += '.';
-    text += std::to_string((address >> (8 * octet)) & 0xFFu);
-  }
-  return text;
-}
-
-void ScanAddressRows(Ui& ui, Network& network, int control) {
+void ScanAddressRows(Ui& ui, Network& network, AddressScrollState& scroll, int control) {
   std::lock_guard guard(AddressListLock());
   const int rows = CountAddressRows();
   int number = 1;
   for (AddressRow* row = AddressRowList.load(); row; row = row->next, ++number) {
     if (control == row->infoButton) ShowAddressInfo(ui, network, *row, number);
     if (control == row->removeButton) {
-      RemoveAddressRow(ui, row, rows);
+      RemoveAddressRow(ui, scroll, row, rows);
       break;
     }
   }
 }
 
-void AddAddressRow(Ui& ui, const ImageTable& images) {
+void AddAddressRow(Ui& ui, const ImageTable& images, AddressScrollState& scroll) {
   std::lock_guard guard(AddressListLock());
   int rows = 0;
   AddressRow* last = nullptr;
@@ -79,7 +76,7 @@ void AddAddressRow(Ui& ui, const ImageTable& images) {
   }
   // Only the bottom row is tested; rows above it may have been emptied since.
   if (last && ui.AddressValue(last->addressField) == 0) {
-    ui.ShowMessage(texts::kProgramTitle, texts::kAddressRowStillEmpty, MessageIcon::Information, MessageButtons::Ok);
+    ui.ShowMessage(texts::kProgramTitle, kAddressRowStillEmpty, MessageIcon::Information, MessageButtons::Ok);
     return;
   }
 
@@ -102,7 +99,7 @@ void AddAddressRow(Ui& ui, const ImageTable& images) {
     }
     return;
   }
-  LayOutAfterAddition(ui, *row, rows + 1);
+  LayOutAfterAddition(ui, scroll, *row, rows + 1);
   if (last) {
     last->next = row.release();
   } else {

@@ -8,8 +8,10 @@
 #include <chrono>
 #include <functional>
 
-#include "access_editor/address_row.h"
+#include <atomic>
+
 #include "platform/ui.h"
+#include "shared/program_state.h"
 
 namespace tv {
 
@@ -21,8 +23,16 @@ inline constexpr int kInfoButtonX = 130;
 inline constexpr int kRemoveButtonX = 152;
 inline constexpr int kRowButtonWidth = 22;
 
-// Halves go to the even neighbour, as in every pixel and scroll value of the pane.
-[[nodiscard]] int RoundHalfToEven(double value);
+// The scroll position the rows stand at, shared by the main thread's layouts and the scroller. The
+// scroller re-lays the rows when the bar's position differs from it, not from the position it saw
+// last: the layouts tell it what they did, so a position that changes and changes back between two
+// polls is not missed, and a position left over from a hidden bar never moves rows that stand from
+// the top. Written with AddressListLock held; one for the program, made afresh by each test.
+struct AddressScrollState {
+  // Stands for "the rows' places match no position".
+  static constexpr int kNoPosition = 0;
+  std::atomic<int> laidOutAt{kNoPosition};
+};
 
 struct AddressScrollSettings {
   int page = 0;    // the page length
@@ -36,10 +46,11 @@ struct AddressScrollSettings {
 void PlaceAddressRow(Ui& ui, const AddressRow& row, int y);
 // After `newest` was made the bottom one of `rows` rows (it may not be linked in yet: the walk
 // goes upward through prev).
-void LayOutAfterAddition(Ui& ui, const AddressRow& newest, int rows);
+void LayOutAfterAddition(Ui& ui, AddressScrollState& scroll, const AddressRow& newest, int rows);
 // After a removal that left `rows` rows; `following` is the row that came after the removed one
 // (null if none), `removedTop` the removed row's top.
-void LayOutAfterRemoval(Ui& ui, const AddressRow* following, int rows, int removedTop);
+void LayOutAfterRemoval(Ui& ui, AddressScrollState& scroll, const AddressRow* following, int rows,
+                        int removedTop);
 // The rows and the add button as the scroll position shows them.
 void LayOutForScroll(Ui& ui, int position, int rows);
 // -------------------------------------------------------------------------------------------
@@ -54,9 +65,9 @@ struct AddressScrollerOptions {
 };
 
 // The AddressScroller thread body. It reads the scroll position without a lock; when that differs
-// from the position the rows stand at (the layouts above keep track of it), it takes
+// from the position the rows stand at (`scroll`, which the layouts above keep up to date), it takes
 // AddressListLock and lays them out, which moves controls without waiting for the main thread.
 // It pauses only while nothing changed, so dragging the thumb moves the rows continuously.
-void RunAddressScroller(Ui& ui, const AddressScrollerOptions& options = {});
+void RunAddressScroller(Ui& ui, AddressScrollState& scroll, const AddressScrollerOptions& options = {});
 
 }  // namespace tv

@@ -1,6 +1,6 @@
 #include "app/access_mode.h"
 
-#include "app/main_window.h"
+#include "shared/main_window_layout.h"
 
 namespace tv {
 
@@ -20,12 +20,8 @@ void ApplyAccessModeRule(Ui& ui, int control) {
 }
 
 void ApplyLabelBands(Ui& ui, int x, int y) {
-  if (x < 314 || x > 614) return;
-  struct Band {
-    int top, bottom, box;
-  };
-  for (Band band : {Band{150, 165, kAllowAllBox}, Band{200, 215, kAllowListBox}, Band{300, 315, kAllowRangeBox}}) {
-    if (y >= band.top && y <= band.bottom) {
+  for (const LabelBand& band : kLabelBands) {
+    if (band.area.Contains(x, y)) {
       ui.SetChecked(band.box, !ui.IsChecked(band.box));
       ApplyAccessModeRule(ui, band.box);
     }

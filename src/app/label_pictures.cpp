@@ -1,7 +1,7 @@
 #include "app/label_pictures.h"
 
-#include "app/main_window.h"
 #include "app/texts.h"
+#include "shared/main_window_layout.h"
 
 namespace tv {
 
@@ -42,20 +42,22 @@ void BuildLabelPictures(ImageTable& images, TextRenderer& font) {
   const Image& backdrop = *images.Get(kMainBackdropImage);
   enum class Place { Bottom19, Bottom15, Dash };
   struct Label {
-    int image, width, height, gx, gy;
+    int control;
     std::string_view text;
     Place place;
   };
   const Label labels[] = {
-      {kPortLabelImage, 30, 30, 315, 100, texts::kPortLabel, Place::Bottom19},
-      {kAllowAllLabelImage, 300, 30, 320, 150, texts::kAllowAllLabel, Place::Bottom15},
-      {kAllowListLabelImage, 300, 30, 320, 200, texts::kAllowListLabel, Place::Bottom15},
-      {kAllowRangeLabelImage, 300, 30, 320, 300, texts::kAllowRangeLabel, Place::Bottom15},
-      {kRangeDashImage, 40, 22, 450, 325, texts::kRangeDash, Place::Dash},
+      {kPortLabel, texts::kPortLabel, Place::Bottom19},
+      {kAllowAllLabel, texts::kAllowAllLabel, Place::Bottom15},
+      {kAllowListLabel, texts::kAllowListLabel, Place::Bottom15},
+      {kAllowRangeLabel, texts::kAllowRangeLabel, Place::Bottom15},
+      {kRangeDashLabel, texts::kRangeDash, Place::Dash},
   };
   for (const Label& label : labels) {
-    Image picture(label.width, label.height);
-    DrawBlended(picture, backdrop, -label.gx, -label.gy);
+    // Each picture is the piece of the backdrop under its control, with the text drawn over it.
+    const ControlPlace& place = PlaceOf(label.control);
+    Image picture(place.rect.width, place.rect.height);
+    DrawBlended(picture, backdrop, -place.rect.x, -place.rect.y);
     const TextSize size = font.Measure(label.text);
     int x = 0, y = 0;
     switch (label.place) {
@@ -63,20 +65,20 @@ void BuildLabelPictures(ImageTable& images, TextRenderer& font) {
       case Place::Bottom15: y = 15 - size.height; break;
       // The underscore, raised by five pixels, is the dash between the two range fields.
       case Place::Dash:
-        x = (40 - size.width) / 2;
+        x = (place.rect.width - size.width) / 2;
         y = -5;
         break;
     }
     DrawOutlinedText(picture, font, x, y, label.text);
-    images.Set(label.image, std::move(picture));
+    images.Set(place.picture, std::make_shared<const Image>(std::move(picture)));
   }
 }
 
 void BuildPaneBackdrop(ImageTable& images) {
   if (!images.Has(kMainBackdropImage)) return;
-  Image pane(192, 66);
-  DrawOpaque(pane, *images.Get(kMainBackdropImage), -315, -225);
-  images.Set(kPaneBackdropImage, std::move(pane));
+  Image pane(kAddressPaneRect.width, kAddressPaneRect.height);
+  DrawOpaque(pane, *images.Get(kMainBackdropImage), -kAddressPaneRect.x, -kAddressPaneRect.y);
+  images.Set(kPaneBackdropImage, std::make_shared<const Image>(std::move(pane)));
 }
 
 }  // namespace tv

@@ -3,8 +3,9 @@
 // background that lies under each label, so that labels join the background without a seam.
 #include <string_view>
 
-#include "app/image_table.h"
+#include "platform/image.h"
 #include "platform/text.h"
+#include "shared/image_table.h"
 
 namespace tv {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <span>
 
-#include "app/logo.h"
 #include "app/texts.h"
+#include "shared/texts.h"
 #include "assets/catalogue.h"
 
 namespace tv {
@@ -14,7 +14,7 @@ namespace {
 [[nodiscard]] bool Load(ImageTable& images, int number, std::span<const unsigned char> png) {
   std::optional<Image> image = DecodePng(png);
   if (!image) return false;
-  images.Set(number, std::move(*image));
+  images.Set(number, std::make_shared<const Image>(std::move(*image)));
   return true;
 }
 
@@ -34,7 +34,7 @@ bool LoadIcons(ImageTable& images, const StartUpPictures& pictures) {
                    Load(images, kInfoIconImage, pictures.infoIcon);
   if (!all) return false;
   for (int number : {kAddIconImage, kRemoveIconImage, kInfoIconImage}) {
-    if (std::optional<Image> small = ResizeSmooth(*images.Get(number), 16, 16)) images.Set(number, std::move(*small));
+    if (std::optional<Image> small = ResizeSmooth(*images.Get(number), 16, 16)) images.Set(number, std::make_shared<const Image>(std::move(*small)));
   }
   return true;
 }
@@ -46,78 +46,71 @@ void BuildLogoPictures(ImageTable& images) {
   // two rows above their frames, which is how the logo has always looked.
   for (int n = kLogoNormal; n <= kLogoPressed; ++n) {
     const Image cut = CopyRect(sheet, 1, 1 + (n - kLogoNormal) * 109, 240, 109);
-    if (std::optional<Image> logo = ResizeSmooth(cut, 150, 68)) images.Set(n, std::move(*logo));
+    if (std::optional<Image> logo = ResizeSmooth(cut, 150, 68)) images.Set(n, std::make_shared<const Image>(std::move(*logo)));
   }
 }
 
 namespace {
 
-ControlPlan Picture(int number, Rect rect, std::shared_ptr<const Image> picture, bool disabled = false) {
+// What a control needs beyond its place: ranges, texts, columns.
+ControlPlan PlanFor(const ControlPlace& place, const ImageTable& images) {
   ControlPlan plan;
-  plan.kind = ControlKind::Picture;
-  plan.number = number;
-  plan.rect = rect;
-  plan.picture = std::move(picture);
-  plan.disabled = disabled;
-  return plan;
-}
-
-ControlPlan Simple(ControlKind kind, int number, Rect rect) {
-  ControlPlan plan;
-  plan.kind = kind;
-  plan.number = number;
-  plan.rect = rect;
+  plan.kind = place.kind;
+  plan.number = place.number;
+  plan.rect = place.rect;
+  if (place.picture != kNoImage) plan.picture = images.Get(place.picture);
+  switch (place.number) {
+    case kLogoView:
+      // The logo reacts to the pointer through the main loop, never as a control.
+      plan.disabled = true;
+      break;
+    case kPortSpin:
+      plan.minimum = 0;
+      plan.maximum = 6500;
+      plan.value = 80;
+      break;
+    case kServerButton:
+      plan.text = texts::kStartServer;
+      break;
+    case kAddressScroll:
+      plan.minimum = 1;
+      plan.maximum = 1000;
+      plan.page = 100;
+      plan.value = 1;
+      break;
+    case kClientLog: {
+      constexpr int kWidths[6] = {100, 100, 100, 100, 100, 90};
+      for (int i = 0; i < 6; ++i) plan.columns.push_back({std::string(texts::kLogColumns[i]), kWidths[i]});
+      break;
+    }
+    default:
+      break;
+  }
   return plan;
 }
 
 }  // namespace
 
 void CreateMainWindowControls(Ui& ui, const ImageTable& images, const std::function<void()>& scrollBarReady) {
-  const auto create = [&ui](int window, const ControlPlan& plan) { (void)ui.CreateControl(window, plan); };
-
-  create(kMainWindow, Picture(kLogoView, {75, 25, 150, 68}, images.Get(kLogoNormal), /*disabled=*/true));
-  create(kMainWindow, Picture(kStatusView, {80, 80, 141, 212}, nullptr));
-  create(kMainWindow, Picture(kPortLabel, {315, 100, 30, 30}, images.Get(kPortLabelImage)));
-
-  ControlPlan port = Simple(ControlKind::Spin, kPortSpin, {350, 100, 50, 22});
-  port.minimum = 0;
-  port.maximum = 6500;
-  port.value = 80;
-  create(kMainWindow, port);
-
-  ControlPlan server = Simple(ControlKind::PushButton, kServerButton, {410, 100, 100, 22});
-  server.text = texts::kStartServer;
-  create(kMainWindow, server);
-
-  create(kMainWindow, Simple(ControlKind::CheckBox, kAllowAllBox, {300, 150, 13, 13}));
-  create(kMainWindow, Picture(kAllowAllLabel, {320, 150, 300, 30}, images.Get(kAllowAllLabelImage)));
-  create(kMainWindow, Simple(ControlKind::CheckBox, kAllowListBox, {300, 200, 13, 13}));
-  create(kMainWindow, Picture(kAllowListLabel, {320, 200, 300, 30}, images.Get(kAllowListLabelImage)));
-
-  if (ui.OpenPane(kAddressListPane, {315, 225, 192, 66}, texts::kPaneText)) {
-    if (images.Has(kPaneBackdropImage)) ui.SetWindowBackdrop(kAddressListPane, images.Get(kPaneBackdropImage));
-    ControlPlan scroll = Simple(ControlKind::VerticalScrollBar, kAddressScroll, {174, 0, 18, 66});
-    scroll.minimum = 1;
-    scroll.maximum = 1000;
-    scroll.page = 100;
-    scroll.value = 1;
-    if (ui.CreateControl(kAddressListPane, scroll)) ui.ShowControl(kAddressScroll, false);
-    if (scrollBarReady) scrollBarReady();
-    ControlPlan add = Simple(ControlKind::ImageButton, kAddAddressButton, {0, 0, 174, 22});
-    add.picture = images.Get(kAddIconImage);
-    create(kAddressListPane, add);
+  // The pane opens just before its first control; when it cannot, its controls are left out.
+  enum class Pane { NotYet, Open, Failed } pane = Pane::NotYet;
+  for (const ControlPlace& place : kMainWindowLayout) {
+    if (place.window == kAddressListPane) {
+      if (pane == Pane::NotYet) {
+        pane = ui.OpenPane(kAddressListPane, kAddressPaneRect, texts::kPaneText) ? Pane::Open : Pane::Failed;
+        if (pane == Pane::Open && images.Has(kPaneBackdropImage)) {
+          ui.SetWindowBackdrop(kAddressListPane, images.Get(kPaneBackdropImage));
+        }
+      }
+      if (pane == Pane::Failed) continue;
+    }
+    const bool created = ui.CreateControl(place.window, PlanFor(place, images)) != 0;
+    if (place.number == kAddressScroll) {
+      // Shown once a third row needs it.
+      if (created) ui.ShowControl(kAddressScroll, false);
+      if (scrollBarReady) scrollBarReady();
+    }
   }
-
-  create(kMainWindow, Simple(ControlKind::CheckBox, kAllowRangeBox, {300, 300, 13, 13}));
-  create(kMainWindow, Picture(kAllowRangeLabel, {320, 300, 300, 30}, images.Get(kAllowRangeLabelImage)));
-  create(kMainWindow, Picture(kRangeDashLabel, {450, 325, 40, 22}, images.Get(kRangeDashImage)));
-  create(kMainWindow, Simple(ControlKind::AddressField, kRangeFromField, {315, 325, 130, 22}));
-  create(kMainWindow, Simple(ControlKind::AddressField, kRangeToField, {500, 325, 130, 22}));
-
-  ControlPlan log = Simple(ControlKind::ColumnList, kClientLog, {10, 380, 620, 90});
-  constexpr int kWidths[6] = {100, 100, 100, 100, 100, 90};
-  for (int i = 0; i < 6; ++i) log.columns.push_back({std::string(texts::kLogColumns[i]), kWidths[i]});
-  create(kMainWindow, log);
 }
 
 }  // namespace tv

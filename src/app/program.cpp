@@ -8,9 +8,9 @@
 #include "app/label_pictures.h"
 #include "app/logo.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
 #include "app/texts.h"
-#include "server/client_log.h"
+#include "shared/program_state.h"
+#include "shared/texts.h"
 #include "status/status_animator.h"
 #include "update/update_checker.h"
 
@@ -19,13 +19,9 @@ namespace tv {
 void StartDetachedThread(std::function<void()> body) { std::thread(std::move(body)).detach(); }
 
 Program::Program(const Ports& ports, ProgramSettings settings)
-    : ports_(ports), settings_(std::move(settings)), server_{ports_.ui,   ports_.network,
-                                                             ports_.keys, settings_.startHandler,
-                                                             {},          {}} {
-  server_.logRequest = [this](const RequestContext& request) {
-    LogClientRequest(ports_.ui, ports_.network, request.peerAddress, request.userAgent, request.startTick);
-  };
-}
+    : ports_(ports),
+      settings_(std::move(settings)),
+      server_{ports_.ui, ports_.network, ports_.keys, settings_.startHandler} {}
 
 int Program::Run() {
   if (!StartUp()) return kExitNoMainWindow;
@@ -58,7 +54,7 @@ bool Program::StartUp() {
   BuildLabelPictures(images_, ports_.text);
   BuildPaneBackdrop(images_);
   BuildLogoPictures(images_);
-  CreateMainWindowControls(ui, images_, [this, &ui] { settings_.startThread([&ui] { RunAddressScroller(ui); }); });
+  CreateMainWindowControls(ui, images_, [this, &ui] { settings_.startThread([this, &ui] { RunAddressScroller(ui, addressScroll_); }); });
   shownLogo_ = kLogoNormal;
 
   ui.ShowMainWindow();
@@ -108,7 +104,7 @@ bool Program::MainLoopPass() {
 }
 
 void Program::Dispatch(int control) {
-  ScanAddressRows(ports_.ui, ports_.network, control);
+  ScanAddressRows(ports_.ui, ports_.network, addressScroll_, control);
   switch (control) {
     case kServerButton:
       StartStopServer(server_);
@@ -119,7 +115,7 @@ void Program::Dispatch(int control) {
       ApplyAccessModeRule(ports_.ui, control);
       break;
     case kAddAddressButton:
-      AddAddressRow(ports_.ui, images_);
+      AddAddressRow(ports_.ui, images_, addressScroll_);
       break;
     default:
       break;

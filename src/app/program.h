@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "app/image_table.h"
+#include "access_editor/address_pane.h"
 #include "app/main_window.h"
 #include "platform/digest.h"
 #include "platform/keys.h"
@@ -13,6 +13,7 @@
 #include "platform/text.h"
 #include "platform/ui.h"
 #include "server/web_server.h"
+#include "shared/image_table.h"
 
 namespace tv {
 
@@ -67,7 +68,8 @@ class Program {
 
   Ports ports_;
   ProgramSettings settings_;
-  ServerPorts server_;
+  ServerSetup server_;
+  AddressScrollState addressScroll_;
   ImageTable images_;
   int shownLogo_ = -1;
   int exitCode_ = kExitClosed;

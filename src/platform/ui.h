@@ -14,16 +14,10 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "shared/controls.h"
+#include "shared/numbered.h"
 
 namespace tv {
-
-// Windows of the program.
-inline constexpr int kMainWindow = 0;
-inline constexpr int kAddressListPane = 1;
-
-struct Rect {
-  int x = 0, y = 0, width = 0, height = 0;
-};
 
 enum class EventKind {
   None,          // the wait timed out
@@ -46,17 +40,6 @@ struct PointerState {
   int x = -1;
   int y = -1;
   bool leftButtonDown = false;
-};
-
-enum class ControlKind {
-  Picture,            // shows an image at its own size; alpha blended over the window background
-  Spin,               // editable number with up and down arrows
-  PushButton,         // a text button
-  CheckBox,           // a box without text that toggles itself when clicked
-  AddressField,       // an IPv4 address field
-  ColumnList,         // a report list with columns (the client log)
-  VerticalScrollBar,  // a stand-alone vertical scroll bar
-  ImageButton,        // a push button showing a picture
 };
 
 struct ListColumn {

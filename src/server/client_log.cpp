@@ -5,18 +5,13 @@
 #include <mutex>
 #include <optional>
 
-#include "access_editor/address_list.h"
-#include "app/texts.h"
+#include "shared/ipv4.h"
+#include "shared/text.h"
+#include "shared/texts.h"
 
 namespace tv {
 
 namespace {
-
-[[nodiscard]] std::string_view TrimBlanks(std::string_view text) {
-  const std::size_t first = text.find_first_not_of(' ');
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(' ') - first + 1);
-}
 
 [[nodiscard]] std::int64_t SaturatingAdd(std::int64_t a, std::int64_t b) {
   std::int64_t sum = 0;
@@ -40,9 +35,9 @@ bool UpdateRowsOf(ClientLogRows& rows, const std::string& address, const std::st
     row[kLogTimeColumn] = TimeOfDayText(clock.timeOfDay());
     row[kLogAddressColumn] = address;
     row[kLogDeviceTypeColumn] = deviceType;
-    row[kLogRequestsColumn] = std::to_string(SaturatingAdd(ReadLogNumber(row[kLogRequestsColumn]), 1));
+    row[kLogRequestsColumn] = std::to_string(SaturatingAdd(ReadDecimal(row[kLogRequestsColumn]), 1));
     row[kLogDurationColumn] =
-        std::to_string(SaturatingAdd(ReadLogNumber(row[kLogDurationColumn]), ElapsedMs(startTick, clock)));
+        std::to_string(SaturatingAdd(ReadDecimal(row[kLogDurationColumn]), ElapsedMs(startTick, clock)));
   }
   return found;
 }
@@ -78,27 +73,11 @@ std::string DeviceTypeText(std::string_view agent) {
   const std::size_t semicolon = rest.find(';');
   const std::string_view platform =
       semicolon == std::string_view::npos ? std::string_view{} : rest.substr(0, semicolon);
-  std::string text(TrimBlanks(platform));
+  std::string text(TrimSpaces(platform));
   text += " (";
-  text += TrimBlanks(product);
+  text += TrimSpaces(product);
   text += ')';
   return text;
-}
-
-std::int64_t ReadLogNumber(std::string_view cell) {
-  std::size_t at = 0;
-  while (at < cell.size() && (cell[at] == ' ' || cell[at] == '\t')) ++at;
-  bool negative = false;
-  if (at < cell.size() && (cell[at] == '+' || cell[at] == '-')) negative = cell[at++] == '-';
-  std::int64_t value = 0;
-  for (; at < cell.size() && cell[at] >= '0' && cell[at] <= '9'; ++at) {
-    const int digit = cell[at] - '0';
-    // Built up on the side of the sign, so that the most negative number is reached too.
-    if (__builtin_mul_overflow(value, 10, &value) || __builtin_add_overflow(value, negative ? -digit : digit, &value)) {
-      return negative ? std::numeric_limits<std::int64_t>::min() : std::numeric_limits<std::int64_t>::max();
-    }
-  }
-  return value;
 }
 
 void LogClientRequest(Ui& ui, Network& network, std::uint32_t peerAddress, std::string_view userAgent,

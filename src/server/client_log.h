@@ -40,10 +40,6 @@ struct ClientLogClock {
 // empty when its delimiter is missing, and both lose the blanks at their ends.
 [[nodiscard]] std::string DeviceTypeText(std::string_view agent);
 
-// A counter cell's number: leading blanks and tabs skipped, an optional sign, then the digits up
-// to the first other character; 0 without digits. Saturates at the ends of the 64-bit range.
-[[nodiscard]] std::int64_t ReadLogNumber(std::string_view cell);
-
 // Logs one request, the last step of every handler, whatever its route and whether it was
 // allowed: updates every row of `peerAddress` or appends one. The whole find-update-or-append
 // runs under the log's own lock, so concurrent requests lose no count and one address gets one

@@ -3,17 +3,11 @@
 #include <algorithm>
 #include <array>
 
+#include "shared/text.h"
+
 namespace tv {
 
 namespace {
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string Lowered(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), Lower);
-  return lower;
-}
 
 bool EndsWithBlankLine(const std::string& head) { return head.size() >= 4 && head.ends_with("\r\n\r\n"); }
 

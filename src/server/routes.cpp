@@ -8,23 +8,26 @@
 #include "assets/catalogue.h"
 #include "server/media_keys.h"
 #include "server/request_intake.h"
+#include "shared/text.h"
 
 namespace tv {
 
 namespace {
+
+// What the host frame shows a refused client in place of the host name.
+constexpr std::string_view kRefusedHostName = "ZUGRIFF VERWEIGERT!";
 
 // Large enough for any picture a page would show, small enough that no request can make the
 // program hold gigabytes.
 constexpr std::uintmax_t kMaxFileBytes = 64 * 1024 * 1024;
 
 bool IsDeviceName(std::string_view part) {
-  std::string stem(part.substr(0, part.find('.')));
-  std::transform(stem.begin(), stem.end(), stem.begin(), [](char c) { return c >= 'a' && c <= 'z' ? c - 32 : c; });
+  std::string stem = Lowered(part.substr(0, part.find('.')));
   while (!stem.empty() && stem.back() == ' ') stem.pop_back();
-  for (std::string_view device : {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$", "CLOCK$"}) {
+  for (std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$", "clock$"}) {
     if (stem == device) return true;
   }
-  return stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+  return stem.size() == 4 && (stem.starts_with("com") || stem.starts_with("lpt")) &&
          ((stem[3] >= '0' && stem[3] <= '9') || stem[3] == '\xB9' || stem[3] == '\xB2' || stem[3] == '\xB3');
 }
 
@@ -99,8 +102,8 @@ std::optional<std::string> ReadFileBelowWorkingDirectory(const std::string& name
   return bytes;
 }
 
-bool RouteRequest(RequestContext& request, const RoutePorts& ports) {
-  Network& network = ports.network;
+bool RouteRequest(RequestContext& request, const RouteSetup& setup) {
+  Network& network = setup.network;
   if (request.path == "/error.png") {
     const std::string_view body = assets::AsText(assets::kErrorImage);
     Send(network, request.client, BuildResponseHead(body.size(), ContentType::Png) + std::string(body));
@@ -116,10 +119,10 @@ bool RouteRequest(RequestContext& request, const RoutePorts& ports) {
     if (request.allowed) {
       // The key is pressed before anything is sent, so it is pressed even if the answer is lost.
       request.query = QueryOf(request.target);
-      RunMediaCommand(request.query, ports.keys);
-      body = ReplaceAll(assets::AsText(assets::kHostFrame), "HOST", ports.hostName);
+      RunMediaCommand(request.query, setup.keys);
+      body = ReplaceAll(assets::AsText(assets::kHostFrame), "HOST", setup.hostName);
     } else {
-      body = ReplaceAll(assets::AsText(assets::kHostFrame), "HOST", "ZUGRIFF VERWEIGERT!");
+      body = ReplaceAll(assets::AsText(assets::kHostFrame), "HOST", kRefusedHostName);
     }
     Send(network, request.client, BuildResponseHead(body.size(), ContentType::Html) + body);
     return true;

@@ -27,13 +27,14 @@ enum class ContentType { Png, Html };
 // A file's bytes, or nothing when it can't be opened or read (missing, a folder, too large).
 [[nodiscard]] std::optional<std::string> ReadFileBelowWorkingDirectory(const std::string& name);
 
-struct RoutePorts {
+// What a route needs besides the request.
+struct RouteSetup {
   Network& network;
   Keys& keys;
   std::string hostName;  // this PC's name, filled into the host frame for allowed clients
 };
 
 // Sends at most one answer; false when none was sent (a file that can't be served).
-bool RouteRequest(RequestContext& request, const RoutePorts& ports);
+bool RouteRequest(RequestContext& request, const RouteSetup& setup);
 
 }  // namespace tv

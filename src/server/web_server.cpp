@@ -3,15 +3,21 @@
 #include <mutex>
 #include <string>
 
-#include "app/main_window.h"
-#include "app/program_state.h"
-#include "app/texts.h"
 #include "server/access_control.h"
 #include "server/routes.h"
+#include "shared/numbered.h"
+#include "shared/program_state.h"
+#include "shared/texts.h"
 
 namespace tv {
 
 namespace {
+
+// "Es konnte kein Server auf Port: " + port + " erstellt werden.\nVielleicht wird der Port durch
+// ein anderes Programm blockiert?"
+constexpr std::string_view kServerFailedBefore = "Es konnte kein Server auf Port: ";
+constexpr std::string_view kServerFailedAfter =
+    " erstellt werden.\nVielleicht wird der Port durch ein anderes Programm blockiert?";
 
 // The registry: a doubly linked list in order of registration, guarded by its own lock, which
 // is never held together with another lock.
@@ -56,46 +62,43 @@ void UnregisterClient(ClientId client) {
   delete record;
 }
 
-void StartStopServer(ServerPorts& ports) {
-  Ui& ui = ports.ui;
+void StartStopServer(ServerSetup& server) {
+  Ui& ui = server.ui;
   if (ServerRunning == 0) {
     const int port = ui.SpinValue(kPortSpin);
-    if (!ports.network.CreateServer(port)) {
-      // "Es konnte kein Server auf Port: <port> erstellt werden.\nVielleicht wird der Port durch
-      // ein anderes Programm blockiert?"
-      ui.ShowMessage(
-          texts::kErrorTitle,
-          std::string(texts::kServerFailedBefore) + std::to_string(port) + std::string(texts::kServerFailedAfter),
-          MessageIcon::Error, MessageButtons::Ok);
+    if (!server.network.CreateServer(port)) {
+      ui.ShowMessage(texts::kErrorTitle,
+                     std::string(kServerFailedBefore) + std::to_string(port) + std::string(kServerFailedAfter),
+                     MessageIcon::Error, MessageButtons::Ok);
       return;
     }
     ui.SetButtonText(kServerButton, texts::kStopServer);
     ui.EnableControl(kPortSpin, false);
     ServerRunning = 1;
   } else {
-    ports.network.CloseServer();
+    server.network.CloseServer();
     ui.SetButtonText(kServerButton, texts::kStartServer);
     ui.EnableControl(kPortSpin, true);
     ServerRunning = 0;
   }
 }
 
-void PollServerOnce(ServerPorts& ports) {
-  const ServerEvent event = ports.network.PollServer();
+void PollServerOnce(ServerSetup& server) {
+  const ServerEvent event = server.network.PollServer();
   if (event == ServerEvent::DataWaiting || event == ServerEvent::Marker) {
-    const ClientId client = ports.network.EventClient();
-    ports.startHandler([&ports, client] { RequestHandler(ports, client); });
+    const ClientId client = server.network.EventClient();
+    server.startHandler([&server, client] { RequestHandler(server, client); });
   }
 }
 
-void RequestHandler(ServerPorts& ports, ClientId client) {
+void RequestHandler(ServerSetup& server, ClientId client) {
   RequestContext request;
   request.client = client;
   request.startTick = std::chrono::steady_clock::now();
   if (!RegisterClient(client)) return;
-  Network& network = ports.network;
+  Network& network = server.network;
   request.peerAddress = network.PeerAddress(client);
-  const HeadEnd end = ReadRequestHead(network, client, request.head, ports.headLimits);
+  const HeadEnd end = ReadRequestHead(network, client, request.head, server.headLimits);
   // A poll that sees a request before its handler takes it starts a second handler, which gets
   // the connection once the first is done and may find nothing more: no request to answer or log.
   // A connection that ended or stayed silent is closed, so that no later poll reports it again.
@@ -106,12 +109,14 @@ void RequestHandler(ServerPorts& ports, ClientId client) {
   }
   ParseRequest(request);
   // Only the accepted connection's own address counts; nothing in the head can change it.
-  request.allowed = DecideAccess(ports.ui, request.peerAddress);
-  (void)RouteRequest(request, RoutePorts{network, ports.keys, network.HostName()});
+  request.allowed = DecideAccess(server.ui, request.peerAddress);
+  (void)RouteRequest(request, RouteSetup{network, server.keys, network.HostName()});
   // A head cut off by its bound or its deadline is answered as it stands; such a client gets no
   // further chance on this connection.
   if (end == HeadEnd::TooLong || end == HeadEnd::TimedOut) network.CloseClient(client);
-  if (ports.logRequest) ports.logRequest(request);
+  LogClientRequest(server.ui, server.nameLookups ? *server.nameLookups : network, request.peerAddress,
+                   request.userAgent, request.startTick, server.logClock);
+  if (server.requestLogged) server.requestLogged(request);
   UnregisterClient(client);
 }
 

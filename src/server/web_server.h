@@ -6,31 +6,38 @@
 #include "platform/keys.h"
 #include "platform/network.h"
 #include "platform/ui.h"
+#include "server/client_log.h"
 #include "server/request_context.h"
 #include "server/request_intake.h"
 
 namespace tv {
 
-struct ServerPorts {
+// What the server works with, handed in at start-up: the ports, how handlers are started, the
+// bounds on a request head, and where the client log looks up names and reads the time.
+struct ServerSetup {
   Ui& ui;
   Network& network;
   Keys& keys;
   // Starts one request handler; on Windows a pooled thread, because a new thread there costs
   // milliseconds.
   std::function<void(std::function<void()>)> startHandler;
-  // Records a served request in the client log; left empty, nothing is recorded.
-  std::function<void(const RequestContext&)> logRequest;
-  HeadLimits headLimits;
+  HeadLimits headLimits{};
+  // Where the client log looks up device names: the server's own network unless set.
+  Network* nameLookups = nullptr;
+  ClientLogClock logClock = SystemClientLogClock();
+  // Told of each request after it was logged, for tests and traces; may be left empty.
+  std::function<void(const RequestContext&)> requestLogged{};
 };
 
 // The server button: starts the server on the port field's value, or stops it.
-void StartStopServer(ServerPorts& ports);
+void StartStopServer(ServerSetup& server);
 
 // One poll while the server runs; data waiting on a connection starts a handler for it.
-void PollServerOnce(ServerPorts& ports);
+void PollServerOnce(ServerSetup& server);
 
-// Serves one request on `client`, unless another handler is serving that connection already.
-void RequestHandler(ServerPorts& ports, ClientId client);
+// Serves one request on `client`, unless another handler is serving that connection already, and
+// records it in the client log.
+void RequestHandler(ServerSetup& server, ClientId client);
 
 // The connections being served right now, so that no connection is served by two handlers at
 // once. False when `client` is already being served.

@@ -1,6 +1,6 @@
 #include "status/status_animation.h"
 
-#include <cmath>
+#include "shared/text.h"
 
 namespace tv {
 
@@ -44,7 +44,7 @@ StatusFrame StepStatusAnimation(StatusAnimation animation, StatusState current) 
   StatusFrame frame;
   for (const StatusSprite& sprite : animation.sprites) {
     if (sprite.picture)
-      frame.draws.push_back({*sprite.picture, kStatusSpriteX, RoundHalfEven(sprite.y + animation.bob)});
+      frame.draws.push_back({*sprite.picture, kStatusSpriteX, RoundHalfToEven(sprite.y + animation.bob)});
   }
 
   animation.bob += animation.bobStep;
@@ -52,14 +52,6 @@ StatusFrame StepStatusAnimation(StatusAnimation animation, StatusState current) 
 
   frame.animation = animation;
   return frame;
-}
-
-int RoundHalfEven(float value) {
-  const float below = std::floor(value);
-  // Exact: a float minus its own integer part loses no bits.
-  const float fraction = value - below;
-  const bool up = fraction > 0.5f || (fraction == 0.5f && std::fmod(below, 2.0f) != 0.0f);
-  return static_cast<int>(below) + (up ? 1 : 0);
 }
 
 }  // namespace tv

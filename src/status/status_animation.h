@@ -50,7 +50,4 @@ struct StatusFrame {
 // One frame: slide, follow a change of `current`, say what to draw, then move the bob.
 [[nodiscard]] StatusFrame StepStatusAnimation(StatusAnimation animation, StatusState current);
 
-// To the nearest integer, halves to the even neighbour, whatever the floating-point rounding mode.
-[[nodiscard]] int RoundHalfEven(float value);
-
 }  // namespace tv

@@ -1,11 +1,10 @@
 #include "status/status_animator.h"
 
 #include <memory>
-#include <system_error>
 #include <thread>
 
-#include "app/main_window.h"
 #include "assets/catalogue.h"
+#include "shared/numbered.h"
 
 namespace tv {
 
@@ -55,15 +54,6 @@ void RunStatusAnimator(Ui& ui, const StatusAnimatorOptions& options) {
       std::this_thread::sleep_for(kStatusFramePause);
     }
   }
-}
-
-bool StartStatusAnimator(Ui& ui) {
-  try {
-    std::thread([&ui] { RunStatusAnimator(ui, StatusAnimatorOptions{}); }).detach();
-  } catch (const std::system_error&) {
-    return false;
-  }
-  return true;
 }
 
 }  // namespace tv

@@ -53,8 +53,4 @@ struct StatusAnimatorOptions {
 // its frames. Reads the state through ReadStatusState and writes only StatusView's picture.
 void RunStatusAnimator(Ui& ui, const StatusAnimatorOptions& options);
 
-// Starts StatusAnimator on a thread of its own that runs until the process ends; `ui` must live
-// as long. False if no thread could be started.
-[[nodiscard]] bool StartStatusAnimator(Ui& ui);
-
 }  // namespace tv

@@ -1,8 +1,7 @@
 #include "status/status_state.h"
 
-#include "access_editor/address_row.h"
-#include "app/main_window.h"
-#include "app/program_state.h"
+#include "shared/numbered.h"
+#include "shared/program_state.h"
 
 namespace tv {
 

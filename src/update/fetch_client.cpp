@@ -7,22 +7,13 @@
 #include <span>
 #include <thread>
 
+#include "shared/text.h"
+
 namespace tv {
 namespace {
 
 constexpr std::string_view kUserAgent = "Zorvane Updater (Tastovolant)";
 constexpr std::string_view kHeadEnd = "\r\n\r\n";
-
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Where `marker` first occurs in `text` from `from` on, ignoring letter case (ASCII letters only).
-std::size_t FindIgnoringCase(std::string_view text, std::string_view marker, std::size_t from) {
-  if (from > text.size()) return std::string_view::npos;
-  const auto found = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), marker.begin(),
-                                 marker.end(), [](char a, char b) { return Lower(a) == Lower(b); });
-  if (found == text.end() && !marker.empty()) return std::string_view::npos;
-  return static_cast<std::size_t>(found - text.begin());
-}
 
 enum class AttemptEnd {
   Answer,    // the record holds a complete answer
@@ -178,37 +169,11 @@ std::string RequestFor(const FetchTarget& target) {
   return request;
 }
 
-std::int64_t ReadDecimal(std::string_view text) {
-  std::size_t at = 0;
-  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
-  bool negative = false;
-  if (at < text.size() && (text[at] == '+' || text[at] == '-')) negative = text[at++] == '-';
-  constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::max();
-  std::int64_t value = 0;
-  bool saturated = false;
-  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at) {
-    const int digit = text[at] - '0';
-    if (value > (kMost - digit) / 10) {
-      saturated = true;
-      continue;
-    }
-    value = value * 10 + digit;
-  }
-  if (saturated) return negative ? std::numeric_limits<std::int64_t>::min() : kMost;
-  return negative ? -value : value;
-}
-
 std::int64_t StatusOfHead(std::string_view head) {
   const std::size_t firstSpace = head.find(' ');
   if (firstSpace == std::string_view::npos) return 0;
   const std::string_view rest = head.substr(firstSpace + 1);
   return ReadDecimal(rest.substr(0, rest.find(' ')));
-}
-
-std::string_view TrimSpaces(std::string_view text) {
-  while (text.starts_with(' ')) text.remove_prefix(1);
-  while (text.ends_with(' ')) text.remove_suffix(1);
-  return text;
 }
 
 std::optional<FetchResult> FetchUrl(TcpConnector& connector, const FetchResult& request, const FetchOptions& options) {

@@ -70,14 +70,7 @@ struct FetchTarget {
 // The request of one attempt, each line ending in CR LF.
 [[nodiscard]] std::string RequestFor(const FetchTarget& target);
 
-// A decimal number as the head's values are read: spaces and tabs skipped, an optional sign, the
-// digits up to the first other character; 0 without digits. Saturates at the 64-bit limits.
-[[nodiscard]] std::int64_t ReadDecimal(std::string_view text);
-
 // The status code of a complete head: its second field when split at single spaces.
 [[nodiscard]] std::int64_t StatusOfHead(std::string_view head);
-
-// `text` without spaces (spaces only) at both ends.
-[[nodiscard]] std::string_view TrimSpaces(std::string_view text);
 
 }  // namespace tv

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "shared/text.h"
 #include "update/fetch_client.h"
 
 namespace tv {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <span>
 
-#include "app/texts.h"
+#include "shared/texts.h"
 #include "update/manifest.h"
 
 namespace tv {
@@ -15,13 +15,19 @@ constexpr std::string_view kUpdater = "Update.exe";
 constexpr std::string_view kUpdaterParameters = "da";
 
 // "Es sind Updates verfügbar.\nWollen Sie Tastovolant beenden und ein Update auf Version " + version + " ausführen?"
+constexpr std::string_view kUpdatePromptBefore =
+    "Es sind Updates verf\374gbar.\nWollen Sie Tastovolant beenden und ein Update auf Version ";
+constexpr std::string_view kUpdatePromptAfter = " ausf\374hren?";
+// "Wollen Sie Tastovolant Version " + version + " downloaden?"
+constexpr std::string_view kDownloadPromptBefore = "Wollen Sie Tastovolant Version ";
+constexpr std::string_view kDownloadPromptAfter = " downloaden?";
+
 std::string UpdatePromptText(std::string_view version) {
-  return "Es sind Updates verf\374gbar.\nWollen Sie Tastovolant beenden und ein Update auf Version " +
-         std::string(version) + " ausf\374hren?";
+  return std::string(kUpdatePromptBefore) + std::string(version) + std::string(kUpdatePromptAfter);
 }
 
 std::string DownloadPromptText(std::string_view version) {
-  return "Wollen Sie Tastovolant Version " + std::string(version) + " downloaden?";
+  return std::string(kDownloadPromptBefore) + std::string(version) + std::string(kDownloadPromptAfter);
 }
 
 bool FileDiffers(FileDigest& files, const ManifestEntry& entry) {

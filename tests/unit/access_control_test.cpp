@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "access_editor/address_row.h"
 #include "app/main_window.h"
 #include "fakes/fake_program.h"
 #include "server/access_control.h"

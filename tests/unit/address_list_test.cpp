@@ -6,11 +6,11 @@
 #include <utility>
 #include <vector>
 
+#include "shared/ipv4.h"
 #include "access_editor/address_list.h"
-#include "access_editor/address_row.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
 #include "fakes/fake_program.h"
 
 namespace tv {

@@ -7,21 +7,13 @@
 
 #include "access_editor/address_list.h"
 #include "access_editor/address_pane.h"
-#include "access_editor/address_row.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_ui.h"
 
 namespace tv {
 namespace {
-
-TEST(RoundHalfToEvenTest, HalvesGoToTheEvenNeighbour) {
-  const std::pair<double, int> cases[] = {{0.5, 0},    {1.5, 2},   {2.5, 2},   {-0.5, 0},     {-1.5, -2},
-                                          {-2.5, -2},  {16.5, 16}, {0.49, 0},  {0.51, 1},     {-0.51, -1},
-                                          {-0.132, 0}, {3.0, 3},   {-5.5, -6}, {571.43, 571}, {812.5, 812}};
-  for (auto [value, rounded] : cases) EXPECT_EQ(RoundHalfToEven(value), rounded) << value;
-}
 
 TEST(AddressScrollSettingsTest, PageCoversThreeOfTheLinesAndBottomIsTheLastPosition) {
   struct Case {
@@ -59,19 +51,19 @@ struct Pane {
   }
   void AddRows(int count) {
     for (int i = 0; i < count; ++i) {
-      AddAddressRow(ui, images);
+      AddAddressRow(ui, images, scroll);
       const std::vector<AddressRow*> rows = Rows();
       ui.TypeAddress(rows.back()->addressField, 0x0000000Au | static_cast<std::uint32_t>(rows.size() << 24));
     }
   }
-  void RemoveRow(std::size_t index) { ScanAddressRows(ui, network, Rows().at(index)->removeButton); }
+  void RemoveRow(std::size_t index) { ScanAddressRows(ui, network, scroll, Rows().at(index)->removeButton); }
   // Runs the scroller until it has looked at the position `polls` times; the pauses it asked for.
   std::vector<std::chrono::milliseconds> RunScroller(int polls) {
     std::vector<std::chrono::milliseconds> pauses;
     AddressScrollerOptions options;
     options.keepPolling = [&] { return polls-- > 0; };
     options.sleep = [&](std::chrono::milliseconds pause) { pauses.push_back(pause); };
-    RunAddressScroller(ui, options);
+    RunAddressScroller(ui, scroll, options);
     return pauses;
   }
 
@@ -89,7 +81,7 @@ struct Pane {
         done = true;
       }
     };
-    RunAddressScroller(ui, options);
+    RunAddressScroller(ui, scroll, options);
   }
 
   // The rows' tops, top to bottom; every row's three controls stand on one line at their columns.
@@ -112,6 +104,7 @@ struct Pane {
   fakes::FakeUi ui;
   fakes::FakeNetwork network;
   ImageTable images;
+  AddressScrollState scroll;
 };
 
 class AddressPaneTest : public ::testing::Test, public Pane {};
@@ -168,7 +161,7 @@ TEST(AddressPaneLayoutTest, AfterAdditionRemovalAndScrolling) {
 
 TEST_F(AddressPaneTest, ANewRowIsCreatedBelowTheLastAtItsColumnsAndSizes) {
   AddRows(3);  // shown at the bottom position: the last row at 22
-  AddAddressRow(ui, images);
+  AddAddressRow(ui, images, scroll);
   const AddressRow& row = *Rows().back();
   struct Expected {
     int control;
@@ -215,7 +208,7 @@ TEST_F(AddressPaneTest, ScrollerPausesOnlyWhileThePositionStaysPut) {
     if (++pauses == 1) ui.Scroll(kAddressScroll, 1);
     if (pauses == 2) ui.Scroll(kAddressScroll, 200);
   };
-  RunAddressScroller(ui, options);
+  RunAddressScroller(ui, scroll, options);
   // Polls: 500 where the addition left the rows (pause), 1 (laid out, no pause), 1 (pause),
   // 200 (laid out), then three pauses at 200.
   EXPECT_EQ(pauses, 5);

@@ -15,9 +15,9 @@
 
 #include "access_editor/address_list.h"
 #include "access_editor/address_pane.h"
-#include "access_editor/address_row.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "shared/ipv4.h"
+#include "shared/program_state.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_ui.h"
 #include "server/client_log.h"
@@ -52,28 +52,6 @@ TEST(DeviceTypeTextTest, PlatformThenProductInParentheses) {
       {"Ger\344t/1 (M\374nchen; x)", "M\374nchen (Ger\344t/1)"},
   };
   for (auto [agent, type] : cases) EXPECT_EQ(DeviceTypeText(agent), type) << agent;
-}
-
-TEST(ReadLogNumberTest, BlanksSignDigitsAndWhateverFollows) {
-  const std::pair<const char*, std::int64_t> cases[] = {
-      {"0", 0},
-      {"17", 17},
-      {"  \t 42", 42},
-      {"+8", 8},
-      {"-12", -12},
-      {"12abc", 12},
-      {"3 4", 3},
-      {"", 0},
-      {"abc", 0},
-      {"-", 0},
-      {"+-3", 0},
-      {"\n5", 0},  // only blanks and tabs are skipped
-      {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
-      {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
-      {"99999999999999999999", std::numeric_limits<std::int64_t>::max()},
-      {"-99999999999999999999", std::numeric_limits<std::int64_t>::min()},
-  };
-  for (auto [cell, value] : cases) EXPECT_EQ(ReadLogNumber(cell), value) << '"' << cell << '"';
 }
 
 TEST(TimeOfDayTextTest, TwoDigitsEach) {
@@ -280,6 +258,7 @@ TEST(ClientLogConcurrencyTest, HandlersLogEveryRequestWhileTheListIsEditedAndScr
   network.names[Address(127, 0, 0, 1)] = "localhost";
   network.names[Address(10, 0, 0, 1)] = "nas";
   ImageTable images;
+  AddressScrollState scroll;
   ASSERT_TRUE(ui.OpenMainWindow("t", 640, 480));
   CreateMainWindowControls(ui, images);
   const Tick start{};
@@ -290,7 +269,7 @@ TEST(ClientLogConcurrencyTest, HandlersLogEveryRequestWhileTheListIsEditedAndScr
     AddressScrollerOptions options;
     options.keepPolling = [&] { return !stopScroller.load(); };
     options.sleep = [](std::chrono::milliseconds) { std::this_thread::sleep_for(1ms); };
-    RunAddressScroller(ui, options);
+    RunAddressScroller(ui, scroll, options);
   });
 
   std::atomic<bool> go{false};
@@ -320,7 +299,7 @@ TEST(ClientLogConcurrencyTest, HandlersLogEveryRequestWhileTheListIsEditedAndScr
   int step = 0;
   go = true;
   while (finished.load() < kHandlers) {
-    AddAddressRow(ui, images);
+    AddAddressRow(ui, images, scroll);
     AddressRow* last = nullptr;
     int rows = 0;
     {
@@ -335,7 +314,7 @@ TEST(ClientLogConcurrencyTest, HandlersLogEveryRequestWhileTheListIsEditedAndScr
         AddressRow* head = AddressRowList.load();
         if (head) remove = (step % 2 ? head : last)->removeButton;
       }
-      if (remove) ScanAddressRows(ui, network, remove);
+      if (remove) ScanAddressRows(ui, network, scroll, remove);
     }
     ui.Scroll(kAddressScroll, (step * 37) % 1000);
     ++step;

@@ -130,16 +130,6 @@ TEST(FetchStatus, IsTheSecondFieldAtSingleSpacesReadAsADecimal) {
   for (const Case& c : cases) EXPECT_EQ(StatusOfHead(c.head), c.status) << c.head;
 }
 
-TEST(FetchStatus, DecimalsSkipSpacesAndTabsTakeOneSignAndSaturate) {
-  EXPECT_EQ(ReadDecimal(" \t 42abc"), 42);
-  EXPECT_EQ(ReadDecimal("-17"), -17);
-  EXPECT_EQ(ReadDecimal("+-1"), 0);
-  EXPECT_EQ(ReadDecimal(""), 0);
-  EXPECT_EQ(ReadDecimal("9223372036854775807"), std::numeric_limits<std::int64_t>::max());
-  EXPECT_EQ(ReadDecimal("-99999999999999999999"), std::numeric_limits<std::int64_t>::min());
-  EXPECT_EQ(TrimSpaces("  a b \t "), "a b \t");
-}
-
 // ---- attempts and idle counts, against scripted connections ---------------------------------
 
 const std::string kOkHead = "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n";

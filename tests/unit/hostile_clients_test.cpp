@@ -21,15 +21,15 @@
 #include <memory>
 #include <thread>
 
-#include "access_editor/address_row.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
 #include "assets/catalogue.h"
 #include "fakes/fake_program.h"
 #include "platform/posix/network_posix.h"
 #include "platform/posix/tcp_client_posix.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
+#include "shared/text.h"
 #include "update/update_checker.h"
 #include "unit/loopback_client.h"
 
@@ -120,13 +120,13 @@ class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
     ASSERT_TRUE(program_.StartUp());
     ServerRunning = 0;
     ports_.startHandler = [this](std::function<void()> body) { handlers_.Start(std::move(body)); };
-    // As the program logs; the reverse lookup goes to a fake, so no resolver is asked about the
-    // test's loopback addresses.
-    ports_.logRequest = [this](const RequestContext& request) {
+    // The reverse lookup goes to a fake, so no resolver is asked about the test's loopback
+    // addresses.
+    ports_.nameLookups = &lookups_;
+    ports_.requestLogged = [this](const RequestContext& request) {
       std::size_t longest = longestHead_;
       while (request.head.size() > longest && !longestHead_.compare_exchange_weak(longest, request.head.size())) {
       }
-      LogClientRequest(ui, lookups_, request.peerAddress, request.userAgent, request.startTick);
     };
     ui.TypeSpin(kPortSpin, 0);
     StartStopServer(ports_);
@@ -178,7 +178,7 @@ class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
   // The client log's request count per address.
   std::map<std::string, std::int64_t> RequestsPerAddress() {
     std::map<std::string, std::int64_t> counts;
-    for (const ClientLogRow& row : ui.Log()) counts[row[kLogAddressColumn]] += ReadLogNumber(row[kLogRequestsColumn]);
+    for (const ClientLogRow& row : ui.Log()) counts[row[kLogAddressColumn]] += ReadDecimal(row[kLogRequestsColumn]);
     return counts;
   }
   std::int64_t LoggedRequests() {
@@ -194,7 +194,7 @@ class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
   PosixNetwork posix_;
   fakes::FakeNetwork lookups_;
   Program program_{Ports{ui, text, posix_, shell, connector, files, keys}, settings};
-  ServerPorts ports_{ui, posix_, keys, {}, {}, {}};
+  ServerSetup ports_{ui, posix_, keys, {}, {}};
   HandlerThreads handlers_;
   std::atomic<std::size_t> longestHead_{0};
   int port_ = 0;

@@ -5,7 +5,7 @@
 #include "app/logo.h"
 #include "app/main_window.h"
 #include "app/program.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
 #include "app/texts.h"
 #include "fakes/fake_program.h"
 

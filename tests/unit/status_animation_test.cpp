@@ -189,18 +189,6 @@ TEST(StatusAnimationTest, BobSwingsAbout10Point2EitherWayIn204Frames) {
   EXPECT_EQ(restingYs, expectedYs);
 }
 
-TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
-  struct Case {
-    float value;
-    int expected;
-  };
-  for (Case c : {Case{0.5f, 0}, Case{1.5f, 2}, Case{2.5f, 2}, Case{60.5f, 60}, Case{61.5f, 62}, Case{-0.5f, 0},
-                 Case{-1.5f, -2}, Case{-2.5f, -2}, Case{-109.5f, -110}, Case{60.4f, 60}, Case{60.6f, 61},
-                 Case{-98.2f, -98}, Case{-98.6f, -99}, Case{71.2f, 71}, Case{-0.2f, 0}, Case{3.0f, 3}}) {
-    EXPECT_EQ(RoundHalfEven(c.value), c.expected) << c.value;
-  }
-}
-
 TEST(StatusAnimationTest, DrawnPositionRoundsSpriteYPlusBobHalvesToEven) {
   struct Case {
     float y, bob;

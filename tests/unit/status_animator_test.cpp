@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "access_editor/address_row.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
+#include "app/program.h"
 #include "fakes/fake_ui.h"
 #include "status/status_animator.h"
 
@@ -207,9 +207,9 @@ TEST_F(StatusAnimatorTest, APictureThatCannotBeDecodedIsLeftOut) {
   EXPECT_EQ(*shown, pictures.backdrop);
 }
 
-// The product's thread: started once and never stopped, so it gets a windowing port that is never
-// destroyed either.
-TEST(StartStatusAnimatorTest, RunsOnItsOwnThreadAndKeepsTheViewChanging) {
+// The product's thread, started as start-up starts it: once, detached and never stopped, so it gets
+// a windowing port that is never destroyed either.
+TEST(StatusAnimatorThreadTest, RunsOnItsOwnThreadAndKeepsTheViewChanging) {
   static fakes::FakeUi* const ui = [] {
     auto* fake = new fakes::FakeUi;
     (void)fake->OpenMainWindow("t", 640, 480);
@@ -220,7 +220,7 @@ TEST(StartStatusAnimatorTest, RunsOnItsOwnThreadAndKeepsTheViewChanging) {
     return fake;
   }();
   ASSERT_TRUE(ui->Has(kStatusView));
-  ASSERT_TRUE(StartStatusAnimator(*ui));
+  StartDetachedThread([] { RunStatusAnimator(*ui, StatusAnimatorOptions{}); });
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (ui->Control(kStatusView).pictureChanges < 3 && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

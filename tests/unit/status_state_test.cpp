@@ -1,8 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "access_editor/address_row.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
 #include "fakes/fake_ui.h"
 #include "status/status_state.h"
 

@@ -12,9 +12,8 @@
 #include <fstream>
 #include <thread>
 
-#include "access_editor/address_row.h"
 #include "app/main_window.h"
-#include "app/program_state.h"
+#include "shared/program_state.h"
 #include "assets/catalogue.h"
 #include "fakes/fake_program.h"
 #include "platform/posix/network_posix.h"
@@ -61,7 +60,10 @@ class WebServer : public ::testing::Test, public fakes::ProgramHarness {
       std::lock_guard guard(handlersLock_);
       handlers_.emplace_back(std::move(body));
     };
-    ports_.logRequest = [this](const RequestContext& request) {
+    // The client log's reverse lookups go to a fake, so no resolver is asked about the test's
+    // loopback addresses.
+    ports_.nameLookups = &lookups_;
+    ports_.requestLogged = [this](const RequestContext& request) {
       std::lock_guard guard(handlersLock_);
       logged_.push_back(request);
     };
@@ -119,7 +121,8 @@ class WebServer : public ::testing::Test, public fakes::ProgramHarness {
 
   PosixNetwork posix_;
   Program program_{Ports{ui, text, posix_, shell, connector, files, keys}, settings};
-  ServerPorts ports_{ui, posix_, keys, {}, {}, {}};
+  fakes::FakeNetwork lookups_;
+  ServerSetup ports_{ui, posix_, keys, {}, {}};
   int port_ = 0;
 
  private:

@@ -1,6 +1,4 @@
-#include "app/program_state.h"
-
-#include "access_editor/address_row.h"
+#include "shared/program_state.h"
 
 namespace tv {
 

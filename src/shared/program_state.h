@@ -1,9 +1,20 @@
 #pragma once
-// The allowed-address rows: a doubly linked chain in screen order, top to bottom.
+// The state that the whole process shares: whether the server runs, and the allowed-address rows
+// with their lock.
 #include <atomic>
+#include <cstdint>
+#include <mutex>
 
 namespace tv {
 
+// 1 while the web server listens. Written only on the main thread; read by others without a lock.
+extern std::atomic<std::uint8_t> ServerRunning;
+
+// Guards the allowed-address rows. Created on first use, which start-up makes happen before any
+// window exists, and never destroyed.
+std::recursive_mutex& AddressListLock();
+
+// One allowed-address row; the rows form a doubly linked chain in screen order, top to bottom.
 struct AddressRow {
   AddressRow* prev = nullptr;
   AddressRow* next = nullptr;

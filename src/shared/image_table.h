@@ -3,17 +3,17 @@
 #include <array>
 #include <memory>
 
-#include "platform/image.h"
+#include "shared/numbered.h"
 
 namespace tv {
 
-inline constexpr int kImageCount = 14;
+class Image;
 
 class ImageTable {
  public:
   [[nodiscard]] std::shared_ptr<const Image> Get(int number) const { return images_.at(Slot(number)); }
   [[nodiscard]] bool Has(int number) const { return images_.at(Slot(number)) != nullptr; }
-  void Set(int number, Image image) { images_.at(Slot(number)) = std::make_shared<const Image>(std::move(image)); }
+  void Set(int number, std::shared_ptr<const Image> image) { images_.at(Slot(number)) = std::move(image); }
 
  private:
   static std::size_t Slot(int number) { return static_cast<std::size_t>(number); }

@@ -1,10 +1,10 @@
-// The Windows program: the real adapters, handed to the portable program.
-#include <windows.h>
-
+// The Windows program: the composition root, the one place that knows every adapter. It makes the
+// real adapters and hands them to the portable program.
 #include "app/program.h"
 #include "platform/win32/digest_win32.h"
 #include "platform/win32/keys_win32.h"
 #include "platform/win32/network_win32.h"
+#include "platform/win32/process_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/tcp_client_win32.h"
 #include "platform/win32/text_win32.h"
@@ -31,5 +31,5 @@ int main() {
   const int exitCode = program.Run();
   // Background threads are never joined and may still use the adapters above: the process ends
   // here, with them, before anything is destroyed; the system releases what the program held.
-  ExitProcess(static_cast<UINT>(exitCode));
+  tv::EndProcessNow(exitCode);
 }
