@@ -1,6 +1,8 @@
 #include "status/status_animator.h"
 
 #include <memory>
+#include <optional>
+#include <vector>
 #include <thread>
 
 #include "assets/catalogue.h"
@@ -43,11 +45,17 @@ Image ComposeStatusCanvas(const StatusPictures& pictures, std::span<const Status
 void RunStatusAnimator(Ui& ui, const StatusAnimatorOptions& options) {
   const StatusPictures pictures = DecodeStatusPictures(options.pictures);
   StatusAnimation animation = StartStatusAnimation(ReadStatusState(ui));
+  // What the view shows. The bob moves a fraction of a pixel a frame, so most frames would draw the
+  // very picture already on screen: those are neither composed nor handed over.
+  std::optional<std::vector<StatusDraw>> onScreen;
   const bool forever = options.frames == kStatusFramesForever;
   for (int frame = 0; forever || frame < options.frames; frame += forever ? 0 : 1) {
     StatusFrame next = StepStatusAnimation(animation, ReadStatusState(ui));
     animation = next.animation;
-    ui.SetPicture(kStatusView, std::make_shared<const Image>(ComposeStatusCanvas(pictures, next.draws)));
+    if (next.draws != onScreen) {
+      ui.SetPicture(kStatusView, std::make_shared<const Image>(ComposeStatusCanvas(pictures, next.draws)));
+      onScreen = std::move(next.draws);
+    }
     if (options.sleep) {
       options.sleep(kStatusFramePause);
     } else {

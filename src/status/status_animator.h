@@ -1,8 +1,9 @@
 #pragma once
 // StatusAnimator: the thread that keeps StatusView's picture in step with the server's state.
-// Every 10 ms it moves the animation on one frame, composes a fresh canvas and hands it to the
-// view. A canvas once handed over is never touched again: the window paints it from its own
-// thread, so each frame is a new image.
+// Every 10 ms it looks at the state and moves the animation on one frame; when the frame's picture
+// differs from the one on screen, it composes a fresh canvas and hands it to the view. A canvas
+// once handed over is never touched again: the window paints it from its own thread, so each
+// change is a new image.
 #include <chrono>
 #include <functional>
 #include <span>

@@ -154,13 +154,32 @@ class StatusAnimatorTest : public ::testing::Test {
   std::vector<std::shared_ptr<const Image>> kept;
 };
 
-TEST_F(StatusAnimatorTest, HandsStatusViewAFreshCanvasEveryFrameAndPauses10Ms) {
+TEST_F(StatusAnimatorTest, ShowsEveryFramesPictureHandsOverOnlyChangesAndPauses10Ms) {
   RunFrames(60);
-  EXPECT_EQ(ui.Control(kStatusView).pictureChanges, 60);
   ASSERT_EQ(pauses.size(), 60u);
   for (auto pause : pauses) EXPECT_EQ(pause, std::chrono::milliseconds(10));
   ASSERT_EQ(kept.size(), 60u);
-  for (std::size_t i = 1; i < kept.size(); ++i) ASSERT_NE(kept[i].get(), kept[i - 1].get()) << i;
+
+  // After every frame the view shows exactly that frame's picture; a new canvas came exactly when
+  // the picture changed, and never for a frame that draws what is already shown.
+  StatusAnimation animation = StartStatusAnimation(StatusState::Stopped);
+  std::vector<StatusDraw> previous;
+  int changes = 0;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const StatusFrame frame = StepStatusAnimation(animation, StatusState::Stopped);
+    animation = frame.animation;
+    const bool changed = i == 0 || frame.draws != previous;
+    changes += changed ? 1 : 0;
+    EXPECT_EQ(*kept[i], ComposeStatusCanvas(pictures, frame.draws)) << i;
+    if (i > 0) {
+      EXPECT_EQ(kept[i].get() != kept[i - 1].get(), changed) << i;
+    }
+    previous = frame.draws;
+  }
+  EXPECT_EQ(ui.Control(kStatusView).pictureChanges, changes);
+  // The slide moves every frame; the bob alone only every few.
+  EXPECT_LT(changes, 60);
+  EXPECT_GT(changes, 20);
 
   // A canvas already handed over is never drawn into again: the first frame still shows the
   // picture just below the top edge, where the first step put it.
