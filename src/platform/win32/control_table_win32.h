@@ -55,8 +55,8 @@ class ControlTable {
   [[nodiscard]] std::unique_ptr<ControlRecord> Take(int number);
 
   // Runs `use` on the control's record under the table's lock and returns its result; a
-  // value-initialised result when there is no such control. `use` must not send a message to a
-  // window of another thread.
+  // value-initialised result when there is no such control. `use` must not wait for another
+  // thread, nor send a message that comes back as a notification (whose handling takes the lock).
   template <class Use>
   auto With(int number, Use&& use) -> std::invoke_result_t<Use, ControlRecord&> {
     std::lock_guard guard(lock_);

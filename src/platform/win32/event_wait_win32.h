@@ -27,7 +27,7 @@ class EventWait {
   // Main thread, while a message is handled: an event for a later Next to hand out, oldest first.
   void Raise(UiEvent event) { pending_.push_back(event); }
 
-  // Any thread: Next hands out EndRequest from its current pass on.
+  // Any thread: from now on Next hands out EndRequest, and a wait under way ends.
   void RequestEnd(HWND mainWindow, int exitCode);
 
   // Main thread: waits at most `timeoutMs` for the next message and handles it (dialog keys of

@@ -142,9 +142,10 @@ void Win32Ui::SetScrollPosition(int control, int position) { controls_.SetScroll
 
 void Win32Ui::SetPicture(int control, std::shared_ptr<const Image> picture) {
   HWND window = controls_.With(control, [&](ControlRecord& record) -> HWND {
-    if (record.kind != ControlKind::Picture) return nullptr;
-    static_cast<PictureControl&>(record).HandOver(std::move(picture));
-    return record.window;
+    auto* shown = dynamic_cast<PictureControl*>(&record);
+    if (!shown) return nullptr;
+    shown->HandOver(std::move(picture));
+    return shown->window;
   });
   // Posts a paint; it never waits for the thread that owns the control.
   if (window) InvalidateRect(window, nullptr, FALSE);
