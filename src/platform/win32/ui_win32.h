@@ -1,16 +1,14 @@
 #pragma once
 #include <windows.h>
 
-#include <atomic>
-#include <chrono>
-#include <deque>
 #include <functional>
-#include <memory>
-#include <mutex>
-#include <string>
-#include <unordered_map>
 
 #include "platform/ui.h"
+#include "platform/win32/backdrops_win32.h"
+#include "platform/win32/client_log_view_win32.h"
+#include "platform/win32/control_table_win32.h"
+#include "platform/win32/event_wait_win32.h"
+#include "platform/win32/pointer_tracker_win32.h"
 
 namespace tv {
 
@@ -18,13 +16,12 @@ namespace tv {
 //
 // Workers read and change controls while the main thread may be waiting for a lock they hold, so
 // nothing a worker calls here waits for the main thread: box states, address values and scroll
-// positions are mirrored in atomics that the main thread keeps current; moves are asynchronous;
-// pictures are swapped under a small lock and repainted later; the client log is a model under its
-// own lock that the virtual list view paints from.
+// positions are mirrored in atomics that the main thread keeps current (ControlTable); moves are
+// asynchronous; pictures are swapped under a small lock and repainted later (PictureControl); the
+// client log is a model under its own lock that the virtual list view paints from (ClientLogView).
 class Win32Ui final : public Ui {
  public:
   Win32Ui();
-  ~Win32Ui() override;
   Win32Ui(const Win32Ui&) = delete;
   Win32Ui& operator=(const Win32Ui&) = delete;
 
@@ -32,9 +29,7 @@ class Win32Ui final : public Ui {
   // to call whenever a wait ended with it signalled, and what tells that the network has found
   // work already, so that the next wait only looks at the queue.
   void SetActivityEvent(void* handle, std::function<void()> seen, std::function<bool()> workFound) {
-    activity_ = handle;
-    activitySeen_ = std::move(seen);
-    workFound_ = std::move(workFound);
+    wait_.SetActivityEvent(handle, std::move(seen), std::move(workFound));
   }
 
   void Initialise() override;
@@ -69,57 +64,22 @@ class Win32Ui final : public Ui {
   MessageAnswer ShowMessage(std::string_view title, std::string_view text, MessageIcon icon,
                             MessageButtons buttons) override;
 
-  struct Backdrop;
-  struct Control;
+  // The procedure of the main window and the pane.
+  LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
-  static LRESULT CALLBACK WindowProc(HWND, UINT, WPARAM, LPARAM);
-  static LRESULT CALLBACK PictureProc(HWND, UINT, WPARAM, LPARAM);
-  LRESULT HandleCommand(HWND window, WPARAM wParam, LPARAM lParam);
-  LRESULT HandleScroll(WPARAM wParam, LPARAM lParam);
-  LRESULT HandleNotify(LPARAM lParam);
-  HBRUSH BackgroundBrush(HWND parent, HWND control, HDC dc);
-  HWND WindowFor(int window) const;
-  Backdrop* BackdropFor(HWND window);
-  Control* Find(int control);  // with controlsLock_ held
-  void PaintPicture(Control& picture, HWND window);
-  int NextAutoNumber();
-  UiEvent TakePendingEvent();
+  [[nodiscard]] HWND WindowFor(int window) const;
+  void HandleCommand(WPARAM wParam, LPARAM lParam);
 
   HINSTANCE instance_ = nullptr;
   HWND mainWindow_ = nullptr;
-  HANDLE activity_ = nullptr;
-  std::function<void()> activitySeen_;
-  std::function<bool()> workFound_;
-  // The pointer as last read, and whether mouse input or a move of the window may have changed
-  // it since (main thread only).
-  PointerState pointer_;
-  bool pointerStale_ = true;
-  ULONGLONG pointerReadAt_ = 0;
-  std::chrono::steady_clock::time_point queueLookedAt_{};  // the last PeekMessage
-  void NoteMessageForPointer(const MSG& message);
   HWND pane_ = nullptr;
-  HWND clientLog_ = nullptr;
   HFONT controlFont_ = nullptr;
-  // Control events and close requests raised while messages were handled, oldest first.
-  std::deque<UiEvent> pendingEvents_;
-  std::atomic<bool> endRequested_{false};
-  std::atomic<int> endExitCode_{0};
-  int nextAutoNumber_ = 1000;
-
-  std::unordered_map<HWND, std::unique_ptr<Backdrop>> backdrops_;  // main thread only
-  // Controls by number. Held only briefly and never while waiting for another thread.
-  std::mutex controlsLock_;
-  std::unordered_map<int, std::unique_ptr<Control>> controls_;
-
-  std::mutex logLock_;  // guards logRows_ and what the list view has not been shown of them
-  ClientLogRows logRows_;
-  bool logChangesPosted_ = false;
-  std::size_t logFirstChanged_ = 0, logLastChanged_ = 0;
-  // Main thread only: the rows the list view knows of, and when it last painted changes.
-  std::size_t logRowsShown_ = 0;
-  ULONGLONG logShownAt_ = 0;
-  void ShowLogChanges();
+  Backdrops backdrops_;  // main thread only
+  ControlTable controls_;
+  ClientLogView clientLog_;
+  EventWait wait_;
+  PointerTracker pointer_;  // main thread only
 };
 
 }  // namespace tv

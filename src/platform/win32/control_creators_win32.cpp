@@ -1,0 +1,135 @@
+#include "platform/win32/control_creators_win32.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "platform/win32/bitmaps_win32.h"
+#include "platform/win32/latin1.h"
+#include "platform/win32/picture_control_win32.h"
+
+namespace tv {
+
+namespace {
+
+using Record = std::unique_ptr<ControlRecord>;
+
+// A control of one window at `rect`; none if the window cannot be made.
+Record CreateSingle(const ControlCreation& creation, const ControlPlan& plan, DWORD exStyle, const wchar_t* className,
+                    const wchar_t* text, DWORD style, Rect rect) {
+  auto record = std::make_unique<ControlRecord>(plan.kind, creation.parent, plan.rect);
+  record->window = creation.MakeWindow(exStyle, className, text, style, rect);
+  if (!record->window) return nullptr;
+  return record;
+}
+
+// The text part, then arrows on the right that are half as wide as the field is high.
+Record CreateSpin(const ControlCreation& creation, const ControlPlan& plan) {
+  const Rect rect = plan.rect;
+  const int arrows = rect.height / 2;
+  Record spin = CreateSingle(creation, plan, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL,
+                             Rect{rect.x, rect.y, rect.width - arrows, rect.height});
+  if (!spin) return nullptr;
+  spin->partner = creation.MakeWindow(0, UPDOWN_CLASSW, L"", UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
+                                      Rect{rect.x + rect.width - arrows, rect.y, arrows, rect.height}, false);
+  if (spin->partner) {
+    SendMessageW(spin->partner, UDM_SETBUDDY, reinterpret_cast<WPARAM>(spin->window), 0);
+    SendMessageW(spin->partner, UDM_SETRANGE32, static_cast<WPARAM>(plan.minimum), plan.maximum);
+    SendMessageW(spin->partner, UDM_SETPOS32, 0, plan.value);
+  }
+  SetWindowTextW(spin->window, std::to_wstring(plan.value).c_str());
+  return spin;
+}
+
+Record CreatePushButton(const ControlCreation& creation, const ControlPlan& plan) {
+  return CreateSingle(creation, plan, 0, L"BUTTON", WideFromLatin1(plan.text).c_str(), WS_TABSTOP | BS_PUSHBUTTON,
+                      plan.rect);
+}
+
+Record CreateCheckBox(const ControlCreation& creation, const ControlPlan& plan) {
+  return CreateSingle(creation, plan, 0, L"BUTTON", L"", WS_TABSTOP | BS_AUTOCHECKBOX, plan.rect);
+}
+
+Record CreateAddressField(const ControlCreation& creation, const ControlPlan& plan) {
+  return CreateSingle(creation, plan, WS_EX_CLIENTEDGE, WC_IPADDRESSW, L"", WS_TABSTOP, plan.rect);
+}
+
+// A virtual report list: it asks for each cell's text when it paints.
+Record CreateColumnList(const ControlCreation& creation, const ControlPlan& plan) {
+  Record list = CreateSingle(creation, plan, WS_EX_CLIENTEDGE, WC_LISTVIEWW, L"",
+                             WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA | LVS_SHOWSELALWAYS, plan.rect);
+  if (!list) return nullptr;
+  ListView_SetExtendedListViewStyle(list->window, LVS_EX_DOUBLEBUFFER);
+  int index = 0;
+  for (const ListColumn& column : plan.columns) {
+    std::wstring title = WideFromLatin1(column.title);
+    LVCOLUMNW item{};
+    item.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
+    item.pszText = title.data();
+    item.cx = column.width;
+    item.iSubItem = index;
+    SendMessageW(list->window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&item));
+  }
+  return list;
+}
+
+Record CreateVerticalScrollBar(const ControlCreation& creation, const ControlPlan& plan) {
+  Record bar = CreateSingle(creation, plan, 0, L"SCROLLBAR", L"", SBS_VERT, plan.rect);
+  if (!bar) return nullptr;
+  // The program's scroll range is min..max with positions up to max - page; Win32 allows
+  // positions up to nMax - nPage + 1, hence the range is handed over one short.
+  SCROLLINFO info{sizeof info,
+                  SIF_RANGE | SIF_PAGE | SIF_POS,
+                  plan.minimum,
+                  plan.maximum - 1,
+                  static_cast<UINT>(plan.page),
+                  plan.value,
+                  0};
+  SetScrollInfo(bar->window, SB_CTL, &info, TRUE);
+  bar->scrollPosition = GetScrollPos(bar->window, SB_CTL);
+  return bar;
+}
+
+Record CreateImageButton(const ControlCreation& creation, const ControlPlan& plan) {
+  Record button = CreateSingle(creation, plan, 0, L"BUTTON", L"", WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, plan.rect);
+  if (!button) return nullptr;
+  if (plan.picture && !plan.picture->Empty()) {
+    button->icon = IconFromImage(*plan.picture);
+    SendMessageW(button->window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(button->icon.get()));
+  }
+  return button;
+}
+
+}  // namespace
+
+HWND ControlCreation::MakeWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, Rect rect,
+                                 bool numbered, void* bound) const {
+  constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+  const auto menu = numbered ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)) : nullptr;
+  return CreateWindowExW(exStyle, className, text, kChild | (disabled ? WS_DISABLED : 0) | style, rect.x, rect.y,
+                         rect.width, rect.height, parent, menu, instance, bound);
+}
+
+std::unique_ptr<ControlRecord> CreateControlWindows(const ControlCreation& creation, const ControlPlan& plan) {
+  switch (plan.kind) {
+    case ControlKind::Picture:
+      return CreatePictureControl(creation, plan);
+    case ControlKind::Spin:
+      return CreateSpin(creation, plan);
+    case ControlKind::PushButton:
+      return CreatePushButton(creation, plan);
+    case ControlKind::CheckBox:
+      return CreateCheckBox(creation, plan);
+    case ControlKind::AddressField:
+      return CreateAddressField(creation, plan);
+    case ControlKind::ColumnList:
+      return CreateColumnList(creation, plan);
+    case ControlKind::VerticalScrollBar:
+      return CreateVerticalScrollBar(creation, plan);
+    case ControlKind::ImageButton:
+      return CreateImageButton(creation, plan);
+  }
+  return nullptr;
+}
+
+}  // namespace tv

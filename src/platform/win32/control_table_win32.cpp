@@ -1,0 +1,138 @@
+#include "platform/win32/control_table_win32.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+
+namespace tv {
+
+namespace {
+
+// IPv4 fields give the first octet in the highest byte; the program keeps it in the lowest.
+std::uint32_t FromFieldOrder(DWORD value) {
+  return (value >> 24 & 0xFFu) | (value >> 8 & 0xFF00u) | (value << 8 & 0xFF0000u) | (value << 24 & 0xFF000000u);
+}
+
+// Sets a scroll bar from `info` and mirrors the position it ends at.
+void SetScroll(ControlRecord& bar, const SCROLLINFO& info) {
+  SetScrollInfo(bar.window, SB_CTL, &info, TRUE);
+  bar.scrollPosition = GetScrollPos(bar.window, SB_CTL);
+}
+
+}  // namespace
+
+ControlRecord* ControlTable::Find(int number) {
+  auto found = records_.find(number);
+  return found == records_.end() ? nullptr : found->second.get();
+}
+
+int ControlTable::FreeNumber() {
+  std::lock_guard guard(lock_);
+  while (records_.count(nextAutoNumber_)) ++nextAutoNumber_;
+  return nextAutoNumber_++;
+}
+
+bool ControlTable::Has(int number) {
+  std::lock_guard guard(lock_);
+  return records_.count(number) != 0;
+}
+
+void ControlTable::Add(int number, std::unique_ptr<ControlRecord> record) {
+  std::lock_guard guard(lock_);
+  const HWND parent = record->parent;
+  records_[number] = std::move(record);
+  // A new control joins the bottom of its siblings (which keeps the tab order the creation
+  // order); pictures go back below it, so that fields overlapping a label's lower edge stay whole.
+  // Pictures take no focus, so this leaves the tab order alone.
+  for (auto& [other, sibling] : records_) {
+    if (sibling->kind == ControlKind::Picture && sibling->parent == parent) {
+      SetWindowPos(sibling->window, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+  }
+}
+
+std::unique_ptr<ControlRecord> ControlTable::Take(int number) {
+  std::lock_guard guard(lock_);
+  auto found = records_.find(number);
+  if (found == records_.end()) return nullptr;
+  std::unique_ptr<ControlRecord> record = std::move(found->second);
+  records_.erase(found);
+  return record;
+}
+
+ControlWindows ControlTable::WindowsOf(int number, std::optional<ControlKind> kind) {
+  return With(number, [&](ControlRecord& record) {
+    if (kind && record.kind != *kind) return ControlWindows{};
+    return ControlWindows{record.window, record.partner};
+  });
+}
+
+void ControlTable::FollowClick(int number) {
+  // A box has already toggled itself; its mirror follows before anyone hears of the click.
+  With(number, [](ControlRecord& record) {
+    if (record.kind == ControlKind::CheckBox) {
+      record.checked = SendMessageW(record.window, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    }
+  });
+}
+
+void ControlTable::FollowAddressEdit(int number) {
+  With(number, [](ControlRecord& record) {
+    if (record.kind != ControlKind::AddressField) return;
+    DWORD value = 0;
+    SendMessageW(record.window, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&value));
+    record.address = FromFieldOrder(value);
+  });
+}
+
+void ControlTable::FollowScrollRequest(HWND bar, int request) {
+  if (!bar) return;
+  With(GetDlgCtrlID(bar), [&](ControlRecord& record) {
+    if (record.window != bar) return;
+    SCROLLINFO info{sizeof info, SIF_ALL, 0, 0, 0, 0, 0};
+    GetScrollInfo(bar, SB_CTL, &info);
+    int position = info.nPos;
+    const int page = static_cast<int>(info.nPage);
+    switch (request) {
+      case SB_LINEUP:
+        position -= 1;
+        break;
+      case SB_LINEDOWN:
+        position += 1;
+        break;
+      case SB_PAGEUP:
+        position -= page;
+        break;
+      case SB_PAGEDOWN:
+        position += page;
+        break;
+      case SB_THUMBTRACK:
+      case SB_THUMBPOSITION:
+        position = info.nTrackPos;
+        break;
+      case SB_TOP:
+        position = info.nMin;
+        break;
+      case SB_BOTTOM:
+        position = info.nMax;
+        break;
+      default:
+        return;
+    }
+    SetScroll(record, SCROLLINFO{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0});
+  });
+}
+
+void ControlTable::SetScrollPage(int number, int page) {
+  With(number, [&](ControlRecord& record) {
+    SetScroll(record, SCROLLINFO{sizeof(SCROLLINFO), SIF_PAGE, 0, 0, static_cast<UINT>(std::max(page, 0)), 0, 0});
+  });
+}
+
+void ControlTable::SetScrollPosition(int number, int position) {
+  With(number, [&](ControlRecord& record) {
+    SetScroll(record, SCROLLINFO{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0});
+  });
+}
+
+}  // namespace tv

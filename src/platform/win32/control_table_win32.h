@@ -1,0 +1,89 @@
+#pragma once
+// The program's controls by number, with the mirrors of the values that workers read.
+//
+// Workers read and move controls while the main thread may be waiting for a lock they hold. So the
+// table's lock is held only briefly and never while waiting for another thread, and box states,
+// address values and scroll positions are mirrored in atomics that the main thread keeps current.
+#include <windows.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <type_traits>
+#include <unordered_map>
+
+#include "platform/ui.h"
+#include "platform/win32/gdi_handles_win32.h"
+
+namespace tv {
+
+struct ControlRecord {
+  ControlRecord(ControlKind kind, HWND parent, Rect rect) : kind(kind), parent(parent), x(rect.x), y(rect.y) {}
+  virtual ~ControlRecord() = default;
+  ControlRecord(const ControlRecord&) = delete;
+  ControlRecord& operator=(const ControlRecord&) = delete;
+
+  const ControlKind kind;
+  const HWND parent;
+  HWND window = nullptr;
+  HWND partner = nullptr;  // a spin field's arrows
+  // Where the control was last placed in its window.
+  std::atomic<int> x, y;
+  // The mirrors.
+  std::atomic<bool> checked{false};
+  std::atomic<std::uint32_t> address{0};
+  std::atomic<int> scrollPosition{0};
+  UniqueIcon icon;  // an image button's picture
+};
+
+// A control's windows, copied out of the table.
+struct ControlWindows {
+  HWND window = nullptr;
+  HWND partner = nullptr;
+};
+
+class ControlTable {
+ public:
+  // A number for kAutoNumber: from 1000 up, never one in use.
+  [[nodiscard]] int FreeNumber();
+  [[nodiscard]] bool Has(int number);
+  // A new control joins the table. Pictures of its window go back below it (main thread only).
+  void Add(int number, std::unique_ptr<ControlRecord> record);
+  // Takes the control out of the table; its windows are the caller's to destroy.
+  [[nodiscard]] std::unique_ptr<ControlRecord> Take(int number);
+
+  // Runs `use` on the control's record under the table's lock and returns its result; a
+  // value-initialised result when there is no such control. `use` must not wait for another
+  // thread, nor send a message that comes back as a notification (whose handling takes the lock).
+  template <class Use>
+  auto With(int number, Use&& use) -> std::invoke_result_t<Use, ControlRecord&> {
+    std::lock_guard guard(lock_);
+    ControlRecord* record = Find(number);
+    if (!record) return std::invoke_result_t<Use, ControlRecord&>();
+    return use(*record);
+  }
+
+  // The control's windows (only if it is of `kind`, when given; none otherwise), copied under the
+  // lock so that they are sent messages after it: a message may come back as a notification
+  // whose handling takes the lock.
+  [[nodiscard]] ControlWindows WindowsOf(int number, std::optional<ControlKind> kind = std::nullopt);
+
+  // The main thread, after a control changed itself or was changed: its mirror follows.
+  void FollowClick(int number);
+  void FollowAddressEdit(int number);
+  // A request of a scroll bar's arrows, track or thumb (WM_VSCROLL) moves it.
+  void FollowScrollRequest(HWND bar, int request);
+  void SetScrollPage(int number, int page);
+  void SetScrollPosition(int number, int position);
+
+ private:
+  ControlRecord* Find(int number);  // with lock_ held
+
+  std::mutex lock_;
+  std::unordered_map<int, std::unique_ptr<ControlRecord>> records_;
+  int nextAutoNumber_ = 1000;
+};
+
+}  // namespace tv

@@ -1,0 +1,22 @@
+#pragma once
+// The pointer over the main window, read again only when mouse input may have changed it.
+// Main thread only.
+#include <windows.h>
+
+#include "platform/ui.h"
+
+namespace tv {
+
+class PointerTracker {
+ public:
+  // Every message the event wait takes from the queue passes here.
+  void Note(const MSG& message, HWND mainWindow);
+  [[nodiscard]] PointerState Read(HWND mainWindow);
+
+ private:
+  PointerState pointer_;  // as last read
+  bool stale_ = true;     // mouse input or a move of the window may have changed it since
+  ULONGLONG readAt_ = 0;
+};
+
+}  // namespace tv
