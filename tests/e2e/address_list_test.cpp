@@ -52,13 +52,17 @@ class AddressListE2e : public ::testing::Test {
 
   // The pane's rows in creation order, which is their order on screen. Row controls get fresh
   // numbers in creation order, three a row: field, info button, remove button.
-  std::vector<RowWindows> Rows() const {
+  std::vector<std::pair<int, HWND>> RowControls() const {
     std::vector<std::pair<int, HWND>> controls;
     for (HWND child = GetWindow(pane_, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       const int number = GetDlgCtrlID(child);
       if (number > 17) controls.emplace_back(number, child);
     }
     std::sort(controls.begin(), controls.end());
+    return controls;
+  }
+  std::vector<RowWindows> Rows() const {
+    const std::vector<std::pair<int, HWND>> controls = RowControls();
     std::vector<RowWindows> rows;
     for (std::size_t i = 0; i + 2 < controls.size(); i += 3) {
       rows.push_back({controls[i].second, controls[i + 1].second, controls[i + 2].second});
@@ -66,12 +70,15 @@ class AddressListE2e : public ::testing::Test {
     return rows;
   }
   ::testing::AssertionResult RowCountBecomes(std::size_t count) const {
-    if (WaitUntil([&] { return Rows().size() == count; }, 10s)) return ::testing::AssertionSuccess();
+    // A row's three controls are destroyed one after the other: a count caught between two of them
+    // is not a count of rows.
+    if (WaitUntil([&] { return RowControls().size() == 3 * count; }, 10s)) return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << Rows().size() << " rows, wanted " << count;
   }
   // Waits until the rows stand at `tops` (top to bottom), each at its columns, and the add button
   // at `buttonTop`.
-  ::testing::AssertionResult LayoutBecomes(const std::vector<int>& tops, int buttonTop) const {
+  ::testing::AssertionResult LayoutBecomes(const std::vector<int>& tops, int buttonTop,
+                                           std::chrono::milliseconds within = 10s) const {
     const auto matches = [&] {
       const std::vector<RowWindows> rows = Rows();
       if (rows.size() != tops.size()) return false;
@@ -88,7 +95,7 @@ class AddressListE2e : public ::testing::Test {
       const RECT button = PlacedRect(addButton_);
       return button.left == 0 && button.top == buttonTop && button.right == 174 && button.bottom == buttonTop + 22;
     };
-    if (WaitUntil(matches, 10s)) return ::testing::AssertionSuccess();
+    if (WaitUntil(matches, within)) return ::testing::AssertionSuccess();
     ::testing::AssertionResult failure = ::testing::AssertionFailure();
     for (const RowWindows& row : Rows()) failure << "row at " << PlacedRect(row.field).top << "; ";
     return failure << "add button at " << PlacedRect(addButton_).top;
@@ -186,6 +193,29 @@ TEST_F(AddressListE2e, RowsAreAddedFilledScrolledAndRemoved) {
   ASSERT_TRUE(last.has_value());
   EXPECT_EQ(last->title, L"Field 1");
   EXPECT_EQ(last->text.rfind(L"IP-Adress is: 192.168.0.3\n", 0), 0u);
+}
+
+// Another program (an accessibility tool, UI automation) moves the bar: the rows follow it as they
+// follow the user.
+TEST_F(AddressListE2e, RowsFollowAScrollPositionSetByAnotherProgram) {
+  for (int i = 1; i <= 3; ++i) {
+    ClickCentre(addButton_);
+    ASSERT_TRUE(RowCountBecomes(static_cast<std::size_t>(i)));
+    TypeAddress(Rows().back().field, 10, 0, 0, i);
+  }
+  ASSERT_TRUE(LayoutBecomes({-22, 0, 22}, 44));
+
+  SendMessageW(scrollBar_, SBM_SETPOS, 1, TRUE);
+  EXPECT_TRUE(LayoutBecomes({0, 22, 44}, 66, 1s)) << "after SBM_SETPOS to 1";
+
+  // 125 of 1000 over four lines of 22 pixels: the first row at -11.
+  SCROLLINFO info{sizeof info, SIF_POS, 0, 0, 0, 125, 0};
+  SetScrollInfo(scrollBar_, SB_CTL, &info, TRUE);
+  EXPECT_TRUE(LayoutBecomes({-11, 11, 33}, 55, 1s)) << "after SetScrollInfo to 125";
+
+  // And back to where the program itself had put it.
+  SendMessageW(scrollBar_, SBM_SETPOS, 250, TRUE);
+  EXPECT_TRUE(LayoutBecomes({-22, 0, 22}, 44, 1s)) << "after SBM_SETPOS to 250";
 }
 
 TEST_F(AddressListE2e, ManyRowsScrollThroughThePane) {

@@ -14,6 +14,26 @@ namespace {
 
 using Record = std::unique_ptr<ControlRecord>;
 
+// Keeps a scroll bar's mirrored position current whoever moves the bar: the program, the user, or
+// another program sending it SBM_SETPOS or SetScrollInfo (an accessibility tool, a test driver).
+// Runs on the main thread inside the bar's own messages, so it takes no lock: the table's lock
+// may be held by the very call that moved the bar.
+LRESULT CALLBACK MirrorScrollPosition(HWND bar, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                      DWORD_PTR mirror) {
+  const LRESULT result = DefSubclassProc(bar, message, wParam, lParam);
+  switch (message) {
+    case SBM_SETPOS:
+    case SBM_SETRANGE:
+    case SBM_SETRANGEREDRAW:
+    case SBM_SETSCROLLINFO:
+      reinterpret_cast<std::atomic<int>*>(mirror)->store(GetScrollPos(bar, SB_CTL));
+      break;
+    default:
+      break;
+  }
+  return result;
+}
+
 // A control of one window at `rect`; none if the window cannot be made.
 Record CreateSingle(const ControlCreation& creation, const ControlPlan& plan, DWORD exStyle, const wchar_t* className,
                     const wchar_t* text, DWORD style, Rect rect) {
@@ -87,6 +107,8 @@ Record CreateVerticalScrollBar(const ControlCreation& creation, const ControlPla
                   0};
   SetScrollInfo(bar->window, SB_CTL, &info, TRUE);
   bar->scrollPosition = GetScrollPos(bar->window, SB_CTL);
+  // The record outlives its window: the table hands it out before the window is destroyed.
+  SetWindowSubclass(bar->window, MirrorScrollPosition, 0, reinterpret_cast<DWORD_PTR>(&bar->scrollPosition));
   return bar;
 }
 
