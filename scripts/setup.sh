@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package the two builds and the tests need, and builds libpng for mingw-w64
-# once into build/deps. Safe to run again: a second run only checks.
+# Installs every Debian package the two builds and the tests need, and builds libpng and the QR code
+# generator for mingw-w64 once into build/deps. Safe to run again: a second run only checks.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 deps="$root/build/deps"
@@ -9,7 +9,7 @@ packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 libz-mingw-w64-dev
   wine wine64 xvfb x11-utils xauth imagemagick fonts-liberation
-  libpng-dev zlib1g-dev libgtest-dev googletest libssl-dev
+  libpng-dev zlib1g-dev libgtest-dev googletest libssl-dev libqrcodegencpp-dev zbar-tools
   python3-pil dpkg-dev chromium
   python3 nsis
 )
@@ -25,10 +25,12 @@ sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
 have_deb_src() { grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; }
 
-if [ ${#missing[@]} -gt 0 ] || { [ ! -f "$deps/lib/libpng16.a" ] && ! have_deb_src; }; then
+need_sources() { [ ! -f "$deps/lib/libpng16.a" ] || [ ! -f "$deps/lib/libqrcodegencpp.a" ]; }
+
+if [ ${#missing[@]} -gt 0 ] || { need_sources && ! have_deb_src; }; then
   if ! have_deb_src; then
-    # The Windows build takes libpng from Debian's source package: add source entries for the
-    # archive that is already configured.
+    # The Windows build takes libpng and the QR code generator from Debian's source packages: add
+    # source entries for the archive that is already configured.
     src=/etc/apt/sources.list.d/tastovolant-src.sources
     uri=$(grep -rhoE '^URIs: *\S+' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -n1 | awk '{print $2}')
     uri=${uri:-http://deb.debian.org/debian}
@@ -56,6 +58,30 @@ if [ ! -f "$deps/lib/libpng16.a" ]; then
     -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
   cmake --build "$work/build" >/dev/null
   cmake --install "$work/build" >/dev/null
+  rm -rf "$work"
+fi
+
+# Nayuki's QR code generator (C++) for mingw-w64, static, from Debian's source package: the one
+# source file of its C++ library, compiled as its own makefile does.
+if [ ! -f "$deps/lib/libqrcodegencpp.a" ]; then
+  echo "setup: building the QR code generator for mingw-w64 into build/deps"
+  work="$root/build/deps-src"
+  rm -rf "$work"; mkdir -p "$work" "$deps/lib" "$deps/include/qrcodegen"
+  # The C++ library needs only the upstream sources; where the mirror lacks the Debian part, the
+  # upstream tarball is taken after its checksum in the source package's description.
+  (cd "$work" && apt-get source -qq --download-only qr-code-generator >/dev/null 2>&1 || true)
+  dsc=$(ls "$work"/qr-code-generator_*.dsc)
+  if ls "$work"/qr-code-generator_*.debian.tar.* >/dev/null 2>&1; then
+    (cd "$work" && dpkg-source -x --no-check "$(basename "$dsc")" src >/dev/null)
+  else
+    orig=$(ls "$work"/qr-code-generator_*.orig.tar.*)
+    sum=$(awk '/^Checksums-Sha256:/ {take = 1; next} /^[^ ]/ {take = 0} take && $3 ~ /orig/ {print $1}' "$dsc")
+    echo "$sum  $orig" | sha256sum -c --quiet -
+    mkdir "$work/src" && tar -xf "$orig" -C "$work/src" --strip-components=1
+  fi
+  x86_64-w64-mingw32-g++-posix -std=c++11 -O2 -c "$work/src/cpp/qrcodegen.cpp" -o "$work/qrcodegen.o"
+  x86_64-w64-mingw32-ar crs "$deps/lib/libqrcodegencpp.a" "$work/qrcodegen.o"
+  cp "$work/src/cpp/qrcodegen.hpp" "$deps/include/qrcodegen/"
   rm -rf "$work"
 fi
 
