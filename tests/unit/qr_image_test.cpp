@@ -1,0 +1,148 @@
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "phone_link/qr_image.h"
+
+namespace tv {
+namespace {
+
+constexpr Rgba kWhite{255, 255, 255, 255};
+constexpr Rgba kBlack{0, 0, 0, 255};
+
+// What a reader sees when it takes the image apart: the pixels a module is wide, from the finder
+// pattern in the top-left corner (seven dark modules in a row, right after the quiet zone).
+struct Geometry {
+  int scale = 0;
+  int modules = 0;  // across, quiet zone included
+};
+
+Geometry Measure(const Image& image) {
+  // The first dark pixel on the diagonal is the finder pattern's corner.
+  int corner = 0;
+  while (corner < image.Width() && image.At(corner, corner) != kBlack) ++corner;
+  int run = 0;
+  while (corner + run < image.Width() && image.At(corner + run, corner) == kBlack) ++run;
+  const int scale = run / 7;
+  return {scale, scale > 0 ? image.Width() / scale : 0};
+}
+
+bool IsDark(const Image& image, const Geometry& geometry, int x, int y) {
+  return image.At((x + kQrQuietZone) * geometry.scale, (y + kQrQuietZone) * geometry.scale) == kBlack;
+}
+
+// zbarimg reads the PNG that the test writes; its raw output is the decoded text and a newline.
+// What it says on its error stream (ImageMagick also talks there) only explains a failure.
+std::string DecodeWithZbar(const Image& image, const std::string& name) {
+  const std::filesystem::path stem =
+      std::filesystem::temp_directory_path() / ("tastovolant_qr_" + std::to_string(getpid()) + "_" + name);
+  const std::filesystem::path path = stem.string() + ".png";
+  const std::filesystem::path errors = stem.string() + ".err";
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  png.width = static_cast<png_uint_32>(image.Width());
+  png.height = static_cast<png_uint_32>(image.Height());
+  png.format = PNG_FORMAT_RGBA;
+  const bool written = png_image_write_to_file(&png, path.c_str(), 0, image.Pixels().data(), 0, nullptr) != 0;
+  EXPECT_TRUE(written) << png.message;
+  std::string output;
+  FILE* pipe = popen(("zbarimg --raw -q '" + path.string() + "' 2>'" + errors.string() + "'").c_str(), "r");
+  EXPECT_NE(pipe, nullptr);
+  if (pipe) {
+    char buffer[512];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) output.append(buffer, got);
+    const int status = pclose(pipe);
+    std::ifstream said(errors);
+    const std::string complaint((std::istreambuf_iterator<char>(said)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(status, 0) << "zbarimg (Debian's zbar-tools) could not read " << path << ": " << complaint;
+  }
+  std::filesystem::remove(path);
+  std::filesystem::remove(errors);
+  return output;
+}
+
+const char* const kTexts[] = {
+    "http://192.168.1.20/",
+    "http://10.0.0.7:8080/",
+    "http://172.16.254.254:65535/",
+    "http://WOHNZIMMER-PC/",
+    "http://a-rather-long-host-name-for-a-pc-in-a-big-office-network.corp.example:49731/",
+};
+
+TEST(QrImageTest, DecodesToExactlyTheText) {
+  int number = 0;
+  for (const char* text : kTexts) {
+    const std::optional<Image> image = QrCodeImage(text);
+    ASSERT_TRUE(image.has_value()) << text;
+    EXPECT_EQ(DecodeWithZbar(*image, std::to_string(number++)), std::string(text) + "\n");
+  }
+}
+
+TEST(QrImageTest, CrispModulesInAWhiteQuietZoneAtLeastTheMinimumWide) {
+  for (int minimumWidth : {kQrMinimumWidth, 0, 1, 29, 100, 333}) {
+    for (const char* text : kTexts) {
+      SCOPED_TRACE(std::string(text) + " at least " + std::to_string(minimumWidth));
+      const std::optional<Image> image = QrCodeImage(text, minimumWidth);
+      ASSERT_TRUE(image.has_value());
+      ASSERT_EQ(image->Width(), image->Height());
+      const Geometry geometry = Measure(*image);
+      ASSERT_GE(geometry.scale, 1);
+      EXPECT_EQ(geometry.modules * geometry.scale, image->Width());
+      // A version's side is 17 + 4 * version modules, quiet zone on both sides.
+      const int side = geometry.modules - 2 * kQrQuietZone;
+      EXPECT_TRUE(side >= 21 && side <= 177 && (side - 17) % 4 == 0) << side;
+      // At least the minimum, and the smallest whole scale that gets there.
+      EXPECT_GE(image->Width(), minimumWidth);
+      if (geometry.scale > 1) {
+        EXPECT_LT((geometry.scale - 1) * geometry.modules, minimumWidth);
+      }
+
+      const int quiet = kQrQuietZone * geometry.scale;
+      bool quietZoneWhite = true;
+      bool modulesWhole = true;
+      for (int y = 0; y < image->Height(); ++y) {
+        for (int x = 0; x < image->Width(); ++x) {
+          const Rgba pixel = image->At(x, y);
+          const bool inQuietZone =
+              x < quiet || y < quiet || x >= image->Width() - quiet || y >= image->Height() - quiet;
+          if (inQuietZone) quietZoneWhite = quietZoneWhite && pixel == kWhite;
+          // Every pixel is pure black or white, the same as its module's top-left pixel.
+          const Rgba module = image->At(x / geometry.scale * geometry.scale, y / geometry.scale * geometry.scale);
+          modulesWhole = modulesWhole && (pixel == kWhite || pixel == kBlack) && pixel == module;
+        }
+      }
+      EXPECT_TRUE(quietZoneWhite);
+      EXPECT_TRUE(modulesWhole);
+    }
+  }
+}
+
+TEST(QrImageTest, ErrorCorrectionLevelM) {
+  // The format information beside the top-left finder pattern names the level in its two highest
+  // bits, masked with 1 and 0: module (0, 8) dark and (1, 8) light is level M, whatever the mask.
+  // A short text would fit at a higher level too, which the library would otherwise pick.
+  for (const char* text : {"http://192.168.1.20/", "http://10.0.0.7:8080/", "x"}) {
+    const std::optional<Image> image = QrCodeImage(text);
+    ASSERT_TRUE(image.has_value());
+    const Geometry geometry = Measure(*image);
+    ASSERT_GE(geometry.scale, 1);
+    EXPECT_TRUE(IsDark(*image, geometry, 0, 8)) << text;
+    EXPECT_FALSE(IsDark(*image, geometry, 1, 8)) << text;
+  }
+}
+
+TEST(QrImageTest, TooLongForAnyCodeIsNothing) {
+  // Version 40 at level M holds 2331 bytes.
+  EXPECT_TRUE(QrCodeImage(std::string(2331, 'a'), 0).has_value());
+  EXPECT_FALSE(QrCodeImage(std::string(2332, 'a'), 0).has_value());
+}
+
+}  // namespace
+}  // namespace tv
