@@ -17,7 +17,7 @@ struct NetworkAdapter {
   bool hasDefaultGateway = false;  // a default route leads out through it
   // Its IPv4 addresses, first octet in the lowest byte, in the order the system lists them.
   std::vector<std::uint32_t> addresses;
-  // The network it is connected to, ISO-8859-1; empty when unknown.
+  // The network it is connected to, ISO-8859-1; empty when unknown, and then so is the category.
   std::string networkName;
   NetworkCategory category = NetworkCategory::Unknown;
 };

@@ -95,8 +95,10 @@ class ComForThread {
         entry.name = Latin1FromWide(name);
         SysFreeString(name);
       }
+      // A network that can't even be named is one nothing sure is known about: Wine's manager
+      // names none and calls every network public.
       NLM_NETWORK_CATEGORY category{};
-      if (SUCCEEDED(network->GetCategory(&category))) entry.category = CategoryOf(category);
+      if (!entry.name.empty() && SUCCEEDED(network->GetCategory(&category))) entry.category = CategoryOf(category);
     }
     found.push_back(std::move(entry));
   }
