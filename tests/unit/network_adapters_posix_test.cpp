@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "phone_link/phone_addresses.h"
+#include "connect/phone_addresses.h"
 #include "platform/posix/network_adapters_posix.h"
 
 namespace tv {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "fakes/fake_network_adapters.h"
-#include "phone_link/phone_addresses.h"
-#include "phone_link/server_state_text.h"
+#include "connect/phone_addresses.h"
+#include "connect/server_state_text.h"
 
 namespace tv {
 namespace {

@@ -8,7 +8,7 @@
 #include <iterator>
 #include <string>
 
-#include "phone_link/qr_image.h"
+#include "connect/qr_image.h"
 
 namespace tv {
 namespace {

@@ -9,7 +9,7 @@
 #include <thread>
 #include <vector>
 
-#include "phone_link/refused_devices.h"
+#include "connect/refused_devices.h"
 
 namespace tv {
 

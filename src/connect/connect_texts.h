@@ -4,7 +4,7 @@
 // beside each shows it as it reads. A text with a number or a name in it comes in two halves.
 #include <string_view>
 
-namespace tv::phone_texts {
+namespace tv::connect_texts {
 
 inline constexpr std::string_view kWindowTitle = "Tastovolant - Handy verbinden";
 inline constexpr std::string_view kSystemMenuEntry = "Handy verbinden...";
@@ -44,4 +44,4 @@ inline constexpr std::string_view kNoneRefused = "Bisher wurde kein Ger\344t abg
 inline constexpr std::string_view kRangeOffQuestion =
     "Solange die Liste angekreuzt ist, gilt der IP-Bereich nicht. Das Ger\344t trotzdem erlauben?";
 
-}  // namespace tv::phone_texts
+}  // namespace tv::connect_texts

@@ -1,4 +1,4 @@
-#include "phone_link/qr_image.h"
+#include "connect/qr_image.h"
 
 #include <cstdint>
 #include <vector>

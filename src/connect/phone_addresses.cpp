@@ -1,9 +1,9 @@
-#include "phone_link/phone_addresses.h"
+#include "connect/phone_addresses.h"
 
 #include <algorithm>
 
-#include "access_editor/address_list.h"
-#include "phone_link/phone_texts.h"
+#include "connect/connect_texts.h"
+#include "shared/ipv4.h"
 
 namespace tv {
 
@@ -19,7 +19,7 @@ namespace {
 }
 
 [[nodiscard]] std::string AddressText(std::string_view host, int port) {
-  std::string text(phone_texts::kAddressScheme);
+  std::string text(connect_texts::kAddressScheme);
   text += host;
   if (port != 80) text += ':' + std::to_string(port);
   text += '/';
@@ -53,9 +53,9 @@ std::string HostNameAddressText(std::string_view hostName, int port) {
 
 std::string PublicNetworkWarning(const UsableAddress& address) {
   if (address.category != NetworkCategory::Public) return {};
-  std::string text(phone_texts::kPublicNetworkBefore);
+  std::string text(connect_texts::kPublicNetworkBefore);
   text += address.networkName;
-  text += phone_texts::kPublicNetworkAfter;
+  text += connect_texts::kPublicNetworkAfter;
   return text;
 }
 

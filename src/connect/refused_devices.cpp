@@ -1,4 +1,4 @@
-#include "phone_link/refused_devices.h"
+#include "connect/refused_devices.h"
 
 #include <algorithm>
 #include <utility>
