@@ -42,6 +42,10 @@ class AllowingUi final : public Ui {
   bool MainWindowIsForeground() override { return true; }
   void BringMainWindowToForeground() override {}
   bool OpenPane(int, Rect, std::string_view) override { return true; }
+  bool OpenOwnedWindow(int, std::string_view, int, int) override { return false; }
+  void BringWindowToFront(int) override {}
+  void CloseOwnedWindow(int) override {}
+  void AddSystemMenuEntry(int, std::string_view) override {}
   int CreateControl(int, const ControlPlan& plan) override { return plan.number; }
   void DestroyControl(int) override {}
   void EnableControl(int, bool) override {}
@@ -50,6 +54,11 @@ class AllowingUi final : public Ui {
   void SetChecked(int, bool) override {}
   void SetScrollPage(int, int) override {}
   void SetScrollPosition(int, int) override {}
+  void SetText(int, std::string_view) override {}
+  void SetListItems(int, const std::vector<std::string>&) override {}
+  void SelectListItem(int, int) override {}
+  int ListSelection(int) override { return -1; }
+  void SetAddressValue(int, std::uint32_t) override {}
   void SetPicture(int, std::shared_ptr<const Image>) override {}
   bool IsChecked(int control) override { return control == kAllowAllBox; }
   std::uint32_t AddressValue(int) override { return 0; }

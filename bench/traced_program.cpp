@@ -20,6 +20,7 @@
 #include "server/web_server.h"
 #include "platform/win32/digest_win32.h"
 #include "platform/win32/keys_win32.h"
+#include "platform/win32/network_adapters_win32.h"
 #include "platform/win32/network_win32.h"
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/tcp_client_win32.h"
@@ -173,6 +174,12 @@ class TracedUi final : public Ui {
   bool MainWindowIsForeground() override { return inner_.MainWindowIsForeground(); }
   void BringMainWindowToForeground() override { inner_.BringMainWindowToForeground(); }
   bool OpenPane(int window, Rect rect, std::string_view text) override { return inner_.OpenPane(window, rect, text); }
+  bool OpenOwnedWindow(int window, std::string_view title, int width, int height) override {
+    return inner_.OpenOwnedWindow(window, title, width, height);
+  }
+  void BringWindowToFront(int window) override { inner_.BringWindowToFront(window); }
+  void CloseOwnedWindow(int window) override { inner_.CloseOwnedWindow(window); }
+  void AddSystemMenuEntry(int entry, std::string_view text) override { inner_.AddSystemMenuEntry(entry, text); }
   int CreateControl(int window, const ControlPlan& plan) override { return inner_.CreateControl(window, plan); }
   void DestroyControl(int control) override { inner_.DestroyControl(control); }
   void EnableControl(int control, bool enabled) override { inner_.EnableControl(control, enabled); }
@@ -181,6 +188,13 @@ class TracedUi final : public Ui {
   void SetChecked(int control, bool checked) override { inner_.SetChecked(control, checked); }
   void SetScrollPage(int control, int page) override { inner_.SetScrollPage(control, page); }
   void SetScrollPosition(int control, int position) override { inner_.SetScrollPosition(control, position); }
+  void SetText(int control, std::string_view text) override { inner_.SetText(control, text); }
+  void SetListItems(int control, const std::vector<std::string>& items) override {
+    inner_.SetListItems(control, items);
+  }
+  void SelectListItem(int control, int index) override { inner_.SelectListItem(control, index); }
+  int ListSelection(int control) override { return inner_.ListSelection(control); }
+  void SetAddressValue(int control, std::uint32_t value) override { inner_.SetAddressValue(control, value); }
   void SetPicture(int control, std::shared_ptr<const Image> picture) override {
     if (control == kStatusView && withoutAnimation) return;
     inner_.SetPicture(control, std::move(picture));
@@ -244,6 +258,7 @@ int main() {
     networkThread = std::strstr(without, "network-thread") != nullptr;
   }
   TracedNetwork network(winsock);
+  tv::Win32NetworkAdapters adapters;
   TracedKeys keys(win32Keys);
   tv::ProgramSettings settings{TASTOVOLANT_SITE};
   settings.startHandler = [](std::function<void()> body) {
@@ -283,7 +298,7 @@ int main() {
     }).detach();
     WaitForSingleObject(started, 5000);
   }
-  tv::Program program(tv::Ports{ui, text, network, shell, connector, files, keys}, std::move(settings));
+  tv::Program program(tv::Ports{ui, text, network, shell, connector, files, keys, adapters}, std::move(settings));
   const int exitCode = program.Run();
   char path[1024] = {};
   if (GetEnvironmentVariableA("TASTOVOLANT_TRACE", path, sizeof path)) trace->Write(path);

@@ -25,8 +25,8 @@ void ShowAddressInfo(Ui& ui, Network& network, const AddressRow& row, int number
   const std::uint32_t address = ui.AddressValue(row.addressField);
   const std::string name = network.ReverseLookup(address).value_or(std::string(texts::kUnknownHostName));
   const std::string title = std::string(kAddressInfoTitle) + std::to_string(number);
-  const std::string text = std::string(kAddressInfoAddress) + DottedAddress(address) +
-                           std::string(kAddressInfoHostName) + name;
+  const std::string text =
+      std::string(kAddressInfoAddress) + DottedAddress(address) + std::string(kAddressInfoHostName) + name;
   ui.ShowMessage(title, text, MessageIcon::None, MessageButtons::Ok);
 }
 
@@ -105,6 +105,29 @@ void AddAddressRow(Ui& ui, const ImageTable& images, AddressScrollState& scroll)
   } else {
     AddressRowList.store(row.release());
   }
+}
+
+bool PutAddressInList(Ui& ui, const ImageTable& images, AddressScrollState& scroll, std::uint32_t address) {
+  std::lock_guard guard(AddressListLock());
+  const auto bottomRow = [&ui, address](bool& listed) {
+    AddressRow* last = nullptr;
+    for (AddressRow* row = AddressRowList.load(); row; row = row->next) {
+      listed = listed || ui.AddressValue(row->addressField) == address;
+      last = row;
+    }
+    return last;
+  };
+  bool listed = false;
+  AddressRow* last = bottomRow(listed);
+  if (listed) return true;
+  if (!last || ui.AddressValue(last->addressField) != 0) {
+    AddAddressRow(ui, images, scroll);
+    last = bottomRow(listed);
+    // The add rule leaves the list as it was when it cannot make the row's controls.
+    if (!last || ui.AddressValue(last->addressField) != 0) return false;
+  }
+  ui.SetAddressValue(last->addressField, address);
+  return true;
 }
 
 }  // namespace tv

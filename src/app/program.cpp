@@ -9,6 +9,7 @@
 #include "app/logo.h"
 #include "app/main_window.h"
 #include "app/texts.h"
+#include "connect/connect_texts.h"
 #include "shared/program_state.h"
 #include "shared/texts.h"
 #include "status/status_animator.h"
@@ -21,7 +22,12 @@ void StartDetachedThread(std::function<void()> body) { std::thread(std::move(bod
 Program::Program(const Ports& ports, ProgramSettings settings)
     : ports_(ports),
       settings_(std::move(settings)),
-      server_{ports_.ui, ports_.network, ports_.keys, settings_.startHandler} {}
+      server_{ports_.ui, ports_.network, ports_.keys, settings_.startHandler},
+      connect_({ports_.ui, ports_.network, ports_.adapters, refused_,
+                [this](std::uint32_t address) { AllowInList(address); }}) {
+  // From the handlers' threads: the registry takes only its own short lock.
+  server_.requestRefused = [this](std::uint32_t peer, std::string_view userAgent) { refused_.Record(peer, userAgent); };
+}
 
 int Program::Run() {
   if (!StartUp()) return kExitNoMainWindow;
@@ -54,8 +60,10 @@ bool Program::StartUp() {
   BuildLabelPictures(images_, ports_.text);
   BuildPaneBackdrop(images_);
   BuildLogoPictures(images_);
-  CreateMainWindowControls(ui, images_, [this, &ui] { settings_.startThread([this, &ui] { RunAddressScroller(ui, addressScroll_); }); });
+  CreateMainWindowControls(
+      ui, images_, [this, &ui] { settings_.startThread([this, &ui] { RunAddressScroller(ui, addressScroll_); }); });
   shownLogo_ = kLogoNormal;
+  ui.AddSystemMenuEntry(kConnectMenuEntry, connect_texts::kSystemMenuEntry);
 
   ui.ShowMainWindow();
   for (int asked = 0; asked < settings_.foregroundRequests && !ui.MainWindowIsForeground(); ++asked) {
@@ -69,7 +77,7 @@ bool Program::StartUp() {
 }
 
 void Program::FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer) {
-  if (event.kind == EventKind::LeftButtonUp && PointerOnLogo(pointer.x, pointer.y)) {
+  if (event.kind == EventKind::LeftButtonUp && event.window == kMainWindow && PointerOnLogo(pointer.x, pointer.y)) {
     ports_.shell.OpenAddress(settings_.siteAddress + std::string(texts::kLogoLinkPath));
   }
   const int wanted = LogoPictureFor(pointer);
@@ -84,12 +92,23 @@ bool Program::MainLoopPass() {
   const PointerState pointer = ports_.ui.Pointer();
   FollowPointerWithLogo(event, pointer);
   if (ServerRunning) PollServerOnce(server_);
+  if (connect_.IsOpen()) connect_.RefreshWhenDue();
   switch (event.kind) {
     case EventKind::Control:
       Dispatch(event.control);
       return true;
     case EventKind::LeftButtonUp:
+      // The pointer is read in the main window's terms; a release over the connect window is not
+      // one over the main window, whatever lies under it.
+      if (event.window != kMainWindow) return true;
       ApplyLabelBands(ports_.ui, pointer.x, pointer.y);
+      if (PlaceOf(kStatusView).rect.Contains(pointer.x, pointer.y)) connect_.Open();
+      return true;
+    case EventKind::MenuEntry:
+      if (event.control == kConnectMenuEntry) connect_.Open();
+      return true;
+    case EventKind::OwnedCloseRequest:
+      if (event.window == kConnectWindow) connect_.Close();
       return true;
     case EventKind::CloseRequest:
       return false;
@@ -118,8 +137,15 @@ void Program::Dispatch(int control) {
       AddAddressRow(ports_.ui, images_, addressScroll_);
       break;
     default:
+      (void)connect_.HandleControl(control);
       break;
   }
+}
+
+void Program::AllowInList(std::uint32_t address) {
+  if (!PutAddressInList(ports_.ui, images_, addressScroll_, address)) return;
+  ports_.ui.SetChecked(kAllowListBox, true);
+  ApplyAccessModeRule(ports_.ui, kAllowListBox);
 }
 
 int Program::Shutdown() {

@@ -5,9 +5,12 @@
 
 #include "access_editor/address_pane.h"
 #include "app/main_window.h"
+#include "connect/connect_window.h"
+#include "connect/refused_devices.h"
 #include "platform/digest.h"
 #include "platform/keys.h"
 #include "platform/network.h"
+#include "platform/network_adapters.h"
 #include "platform/shell.h"
 #include "platform/tcp_client.h"
 #include "platform/text.h"
@@ -25,6 +28,7 @@ struct Ports {
   TcpConnector& connector;
   FileDigest& files;
   Keys& keys;
+  NetworkAdapters& adapters;
 };
 
 // Starts a background thread that is never joined; it ends by itself or with the process.
@@ -59,18 +63,23 @@ class Program {
   [[nodiscard]] int Shutdown();
 
   [[nodiscard]] const ImageTable& Images() const { return images_; }
+  [[nodiscard]] const ConnectWindow& Connect() const { return connect_; }
 
  private:
   void ShowError(std::string_view text);
   void FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer);
   // A control event, by control number.
   void Dispatch(int control);
+  // The connect window's way to let a refused device in.
+  void AllowInList(std::uint32_t address);
 
   Ports ports_;
   ProgramSettings settings_;
   ServerSetup server_;
   AddressScrollState addressScroll_;
   ImageTable images_;
+  RefusedDevices refused_;
+  ConnectWindow connect_;
   int shownLogo_ = -1;
   int exitCode_ = kExitClosed;
 };

@@ -3,6 +3,7 @@
 #include "app/program.h"
 #include "platform/win32/digest_win32.h"
 #include "platform/win32/keys_win32.h"
+#include "platform/win32/network_adapters_win32.h"
 #include "platform/win32/network_win32.h"
 #include "platform/win32/process_win32.h"
 #include "platform/win32/shell_win32.h"
@@ -23,11 +24,12 @@ int main() {
   tv::WinsockTcpConnector connector;
   tv::BCryptFileDigest files;
   tv::Win32Keys keys;
+  tv::Win32NetworkAdapters adapters;
   ui.SetActivityEvent(network.WatchActivity(), tv::WinsockSockets::ActivitySeen,
                       [&network] { return network.HasFoundEvents(); });
   tv::ProgramSettings settings{TASTOVOLANT_SITE};
   settings.startHandler = tv::StartPooledThread;
-  tv::Program program(tv::Ports{ui, text, network, shell, connector, files, keys}, std::move(settings));
+  tv::Program program(tv::Ports{ui, text, network, shell, connector, files, keys, adapters}, std::move(settings));
   const int exitCode = program.Run();
   // Background threads are never joined and may still use the adapters above: the process ends
   // here, with them, before anything is destroyed; the system releases what the program held.

@@ -20,18 +20,23 @@
 namespace tv {
 
 enum class EventKind {
-  None,          // the wait timed out
-  Control,       // a control raised its event (a button or check box was operated)
-  LeftButtonUp,  // the left button was released over a part of the program that is no control
-  CloseRequest,  // the user asked to close the main window
-  EndRequest,    // another thread asked the program to end (RequestEnd)
-  Other,         // any other message of the program's queue
+  None,               // the wait timed out
+  Control,            // a control raised its event (a button or box was operated, a list's choice changed)
+  LeftButtonUp,       // the left button was released over a part of the program that is no control
+  CloseRequest,       // the user asked to close the main window
+  EndRequest,         // another thread asked the program to end (RequestEnd)
+  MenuEntry,          // the user chose one of the program's entries of the main window's system menu
+  OwnedCloseRequest,  // the user asked to close an owned window (its close box, Alt+F4 or Esc)
+  Other,              // any other message of the program's queue
 };
 
 struct UiEvent {
   EventKind kind = EventKind::None;
-  int control = 0;   // with EventKind::Control: the control's number
+  int control = 0;   // with EventKind::Control: the control's number; with MenuEntry: the entry's
   int exitCode = 0;  // with EventKind::EndRequest: the exit code asked for
+  // With LeftButtonUp: the window the button was released over (the address pane counts as the
+  // main window); with OwnedCloseRequest: the window to close.
+  int window = kMainWindow;
 };
 
 // Pointer position in the main window's client area, -1 for each while it is outside. The
@@ -59,7 +64,10 @@ struct ControlPlan {
   std::shared_ptr<const Image> picture;     // Picture, ImageButton
   int minimum = 0, maximum = 0, value = 0;  // Spin: range and value; VerticalScrollBar: range and position
   int page = 0;                             // VerticalScrollBar
-  std::vector<ListColumn> columns;          // ColumnList
+  // ColumnList: its columns. ChoiceList: the widths of the tab-separated columns of its texts
+  // (the titles are not shown).
+  std::vector<ListColumn> columns;
+  bool centred = false;  // Text: each line centred in the rectangle rather than from its left
 };
 
 // The client log's rows, each six cell texts.
@@ -90,6 +98,18 @@ class Ui {
   // window text, never displayed.
   [[nodiscard]] virtual bool OpenPane(int window, Rect rect, std::string_view text) = 0;
 
+  // A window owned by the main window (it stays above it and goes with it), hidden, with a title
+  // bar, the system menu and the close box, a fixed frame and the given client size, placed
+  // beside the main window where the screen has room. False when it cannot be made, or is open.
+  [[nodiscard]] virtual bool OpenOwnedWindow(int window, std::string_view title, int clientWidth, int clientHeight) = 0;
+  // Shows an owned window and asks for it to become the foreground window.
+  virtual void BringWindowToFront(int window) = 0;
+  // Destroys an owned window and its controls.
+  virtual void CloseOwnedWindow(int window) = 0;
+  // A new last entry of the main window's system menu; choosing it raises EventKind::MenuEntry
+  // with `entry`.
+  virtual void AddSystemMenuEntry(int entry, std::string_view text) = 0;
+
   // Creates a control in a window; its number (the one asked for, or a fresh one for kAutoNumber), or
   // 0 on failure. Controls are created in tab order. A disabled picture raises no control event
   // and looks as when enabled.
@@ -103,6 +123,17 @@ class Ui {
   virtual void SetScrollPage(int control, int page) = 0;
   // A position outside the range 1 to 1000 - page is brought to its nearer end.
   virtual void SetScrollPosition(int control, int position) = 0;
+  // A Text control's text.
+  virtual void SetText(int control, std::string_view text) = 0;
+  // A ChoiceList's texts, none chosen. Choosing one by the user raises its control event.
+  virtual void SetListItems(int control, const std::vector<std::string>& items) = 0;
+  // Chooses a ChoiceList's text by its index (-1: none), which raises no control event.
+  virtual void SelectListItem(int control, int index) = 0;
+  // The index of the chosen text, -1 for none.
+  [[nodiscard]] virtual int ListSelection(int control) = 0;
+  // Fills an IPv4 field as if the user had typed `value` (first octet in the lowest byte); no
+  // control event. Workers read the new value at once.
+  virtual void SetAddressValue(int control, std::uint32_t value) = 0;
 
   // Any thread, and never waiting for the main thread: --------------------------------------
   // Shows `picture` (or none) in a picture control.

@@ -117,6 +117,7 @@ void RequestHandler(ServerSetup& server, ClientId client) {
   LogClientRequest(server.ui, server.nameLookups ? *server.nameLookups : network, request.peerAddress,
                    request.userAgent, request.startTick, server.logClock);
   if (server.requestLogged) server.requestLogged(request);
+  if (!request.allowed && server.requestRefused) server.requestRefused(request.peerAddress, request.userAgent);
   UnregisterClient(client);
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // The web server's life: started and stopped by the server button, polled by the main loop, one
 // handler per request.
+#include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include "platform/keys.h"
 #include "platform/network.h"
@@ -27,6 +29,9 @@ struct ServerSetup {
   ClientLogClock logClock = SystemClientLogClock();
   // Told of each request after it was logged, for tests and traces; may be left empty.
   std::function<void(const RequestContext&)> requestLogged{};
+  // Told of each refused request after it was answered and logged, from the handler's thread; it
+  // must not wait for the main thread. May be left empty.
+  std::function<void(std::uint32_t peerAddress, std::string_view userAgent)> requestRefused{};
 };
 
 // The server button: starts the server on the port field's value, or stops it.

@@ -19,6 +19,8 @@ enum class ControlKind {
   ColumnList,         // a report list with columns (the client log)
   VerticalScrollBar,  // a stand-alone vertical scroll bar
   ImageButton,        // a push button showing a picture
+  Text,               // a static text, wrapped at its rectangle's width
+  ChoiceList,         // a list of texts of which the user may choose one
 };
 
 }  // namespace tv

@@ -1,11 +1,14 @@
 #pragma once
-// The program's numbered objects: its windows, the controls of the main window and the address
-// pane, and its images. The controls of address rows get numbers from the platform instead.
+// The program's numbered objects: its windows, the controls of the main window, the address pane
+// and the connect window, the main window's own system-menu entries, and its images. The controls
+// of address rows get numbers from the platform instead (from 1000 up).
 namespace tv {
 
 // Windows.
 inline constexpr int kMainWindow = 0;
 inline constexpr int kAddressListPane = 1;
+// "Tastovolant - Handy verbinden", owned by the main window.
+inline constexpr int kConnectWindow = 2;
 
 // Controls.
 inline constexpr int kAllowAllLabel = 1;
@@ -25,6 +28,24 @@ inline constexpr int kRangeFromField = 14;
 inline constexpr int kRangeToField = 15;
 inline constexpr int kPortSpin = 16;
 inline constexpr int kServerButton = 17;
+
+// Controls of the connect window.
+inline constexpr int kConnectStateText = 18;
+inline constexpr int kConnectScanText = 19;
+inline constexpr int kConnectCodeView = 20;
+inline constexpr int kConnectAddressText = 21;
+inline constexpr int kConnectAddressList = 22;
+inline constexpr int kConnectHostNameText = 23;
+inline constexpr int kConnectNoNetworkText = 24;
+inline constexpr int kConnectPublicWarning = 25;
+inline constexpr int kConnectRefusedTitle = 26;
+inline constexpr int kConnectRefusedList = 27;
+inline constexpr int kConnectAllowButton = 28;
+inline constexpr int kConnectNoneRefusedText = 29;
+
+// Entries of the main window's system menu. The system keeps the low four bits of a system
+// command for itself, so these are multiples of 16 (and below the system's own, 0xF000 up).
+inline constexpr int kConnectMenuEntry = 0x0100;
 
 // Images.
 inline constexpr int kMainBackdropImage = 0;

@@ -45,13 +45,14 @@ class FakeNetwork : public Network {
   int starts = 0;
   int cleanups = 0;
   std::string hostName = "fakehost";
+  int serverPort = 0;                          // what ServerPort says
   std::map<std::uint32_t, std::string> names;  // reverse lookups that find an answer
 
   void StartSockets() override { ++starts; }
   void CleanupSockets() override { ++cleanups; }
   bool CreateServer(int) override { return false; }
   void CloseServer() override {}
-  int ServerPort() override { return 0; }
+  int ServerPort() override { return serverPort; }
   ServerEvent PollServer() override { return ServerEvent::Nothing; }
   ClientId EventClient() override { return 0; }
   void CloseClient(ClientId) override {}

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/program.h"
+#include "fakes/fake_network_adapters.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_ui.h"
 #include "fakes/fake_update_ports.h"
@@ -20,13 +21,14 @@ struct ProgramHarness {
   ScriptedConnector connector;
   FakeFileDigest files;
   FakeKeys keys;
+  FakeNetworkAdapters adapters;
   std::vector<std::function<void()>> threads;
   ProgramSettings settings{"http://site.test"};
 
   ProgramHarness() {
     settings.startThread = [this](std::function<void()> body) { threads.push_back(std::move(body)); };
   }
-  Program Make() { return Program(Ports{ui, text, network, shell, connector, files, keys}, settings); }
+  Program Make() { return Program(Ports{ui, text, network, shell, connector, files, keys, adapters}, settings); }
 
   std::vector<std::string> MessageTexts() const {
     std::vector<std::string> texts;

@@ -34,6 +34,16 @@ struct FakeControl {
   std::shared_ptr<const Image> picture;
   int pictureChanges = 0;
   int moves = 0;
+  std::vector<std::string> items;  // a ChoiceList's texts
+  int selection = -1;
+  int textChanges = 0;
+};
+
+struct FakeOwnedWindow {
+  std::string title;
+  int clientWidth = 0, clientHeight = 0;
+  bool shown = false;
+  int broughtToFront = 0;
 };
 
 // One loop pass's input: the event the wait returns and the pointer read after it.
@@ -47,6 +57,7 @@ class FakeUi final : public Ui {
   // What the fake refuses, to test failure paths.
   bool failOpenMainWindow = false;
   bool failOpenPane = false;
+  bool failOpenOwnedWindow = false;
   int foregroundRefusals = 0;  // how many foreground checks report another window; -1: always
   // The answer to the next Yes/No boxes, in order; No once they run out.
   std::deque<MessageAnswer> answers;
@@ -67,6 +78,9 @@ class FakeUi final : public Ui {
   std::string paneText;
   int foregroundRequests = 0;
   ClientLogRows log;
+  std::map<int, FakeOwnedWindow> ownedWindows;  // open now
+  int ownedWindowsOpened = 0;
+  std::vector<std::pair<int, std::string>> menuEntries;
 
   // ---- test side ------------------------------------------------------------------------
   void Queue(UiEvent event, PointerState pointer = {}) {
@@ -74,6 +88,22 @@ class FakeUi final : public Ui {
     inputs_.push_back({event, pointer});
   }
   void QueueClose() { Queue({EventKind::CloseRequest, 0}); }
+  void ChooseMenuEntry(int entry) { Queue({EventKind::MenuEntry, entry}); }
+  void CloseOwned(int window) { Queue({EventKind::OwnedCloseRequest, 0, 0, window}); }
+  // The user chooses a list's text; its control event follows.
+  void ChooseListItem(int control, int index) {
+    {
+      std::lock_guard guard(lock_);
+      controls.at(control).selection = index;
+    }
+    Queue({EventKind::Control, control});
+  }
+  // The user presses a button.
+  void Press(int control) { Queue({EventKind::Control, control}); }
+  [[nodiscard]] bool OwnedWindowOpen(int window) {
+    std::lock_guard guard(lock_);
+    return ownedWindows.count(window) != 0;
+  }
   [[nodiscard]] bool InputsLeft() {
     std::lock_guard guard(lock_);
     return !inputs_.empty();
@@ -154,9 +184,36 @@ class FakeUi final : public Ui {
     return true;
   }
 
+  bool OpenOwnedWindow(int window, std::string_view title, int width, int height) override {
+    std::lock_guard guard(lock_);
+    if (failOpenOwnedWindow || !mainWindowOpen || ownedWindows.count(window)) return false;
+    ownedWindows[window] = {std::string(title), width, height, false, 0};
+    ++ownedWindowsOpened;
+    return true;
+  }
+  void BringWindowToFront(int window) override {
+    std::lock_guard guard(lock_);
+    auto found = ownedWindows.find(window);
+    if (found == ownedWindows.end()) return;
+    found->second.shown = true;
+    ++found->second.broughtToFront;
+  }
+  void CloseOwnedWindow(int window) override {
+    std::lock_guard guard(lock_);
+    if (!ownedWindows.erase(window)) return;
+    std::erase_if(controls, [window](const auto& entry) { return entry.second.window == window; });
+    backdrops.erase(window);
+  }
+  void AddSystemMenuEntry(int entry, std::string_view text) override {
+    std::lock_guard guard(lock_);
+    menuEntries.emplace_back(entry, std::string(text));
+  }
+
   int CreateControl(int window, const ControlPlan& plan) override {
     std::lock_guard guard(lock_);
-    const bool windowExists = window == kMainWindow ? mainWindowOpen : window == kAddressListPane && paneOpen;
+    const bool windowExists = window == kMainWindow        ? mainWindowOpen
+                              : window == kAddressListPane ? paneOpen
+                                                           : ownedWindows.count(window) != 0;
     int number = plan.number == kAutoNumber ? nextAutoNumber_++ : plan.number;
     calls.push_back("CreateControl " + std::to_string(plan.number == kAutoNumber ? 0 : number));
     if (!windowExists || controls.count(number)) return 0;
@@ -180,12 +237,16 @@ class FakeUi final : public Ui {
     controls.erase(control);
     destroyed_.push_back(control);
   }
-  void EnableControl(int control, bool enabled) override { Change(control, [&](FakeControl& c) { c.enabled = enabled; }); }
+  void EnableControl(int control, bool enabled) override {
+    Change(control, [&](FakeControl& c) { c.enabled = enabled; });
+  }
   void SetButtonText(int control, std::string_view text) override {
     Change(control, [&](FakeControl& c) { c.text = text; });
   }
   int SpinValue(int control) override { return Read(control, &FakeControl::spinValue); }
-  void SetChecked(int control, bool checked) override { Change(control, [&](FakeControl& c) { c.checked = checked; }); }
+  void SetChecked(int control, bool checked) override {
+    Change(control, [&](FakeControl& c) { c.checked = checked; });
+  }
   void SetScrollPage(int control, int page) override {
     Change(control, [&](FakeControl& c) {
       c.scrollPage = std::min(page, 999);
@@ -194,6 +255,30 @@ class FakeUi final : public Ui {
   }
   void SetScrollPosition(int control, int position) override {
     Change(control, [&](FakeControl& c) { c.scrollPosition = ClampScroll(c, position); });
+  }
+  void SetText(int control, std::string_view text) override {
+    Change(control, [&](FakeControl& c) {
+      c.text = text;
+      ++c.textChanges;
+    });
+  }
+  void SetListItems(int control, const std::vector<std::string>& items) override {
+    Change(control, [&](FakeControl& c) {
+      c.items = items;
+      c.selection = -1;
+    });
+  }
+  void SelectListItem(int control, int index) override {
+    Change(control,
+           [&](FakeControl& c) { c.selection = index >= 0 && index < static_cast<int>(c.items.size()) ? index : -1; });
+  }
+  int ListSelection(int control) override {
+    std::lock_guard guard(lock_);
+    auto found = controls.find(control);
+    return found == controls.end() ? -1 : found->second.selection;
+  }
+  void SetAddressValue(int control, std::uint32_t value) override {
+    Change(control, [&](FakeControl& c) { c.address = value; });
   }
 
   void SetPicture(int control, std::shared_ptr<const Image> picture) override {
@@ -213,7 +298,9 @@ class FakeUi final : public Ui {
     });
   }
   int ControlTop(int control) override { return Read(control, &FakeControl::y); }
-  void ShowControl(int control, bool shown) override { Change(control, [&](FakeControl& c) { c.shown = shown; }); }
+  void ShowControl(int control, bool shown) override {
+    Change(control, [&](FakeControl& c) { c.shown = shown; });
+  }
   void RequestEnd(int exitCode) override { Queue({EventKind::EndRequest, 0, exitCode}); }
   void EditClientLog(const std::function<void(ClientLogRows&)>& edit) override {
     std::lock_guard guard(logLock_);

@@ -193,7 +193,7 @@ class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
 
   PosixNetwork posix_;
   fakes::FakeNetwork lookups_;
-  Program program_{Ports{ui, text, posix_, shell, connector, files, keys}, settings};
+  Program program_{Ports{ui, text, posix_, shell, connector, files, keys, adapters}, settings};
   ServerSetup ports_{ui, posix_, keys, {}, {}};
   HandlerThreads handlers_;
   std::atomic<std::size_t> longestHead_{0};

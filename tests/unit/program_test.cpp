@@ -138,7 +138,7 @@ TEST_F(ProgramFixture, ForegroundIsAskedForUntilGrantedAndNotForever) {
   }
   fakes::FakeUi refusing;
   refusing.foregroundRefusals = -1;
-  Program program(Ports{refusing, text, network, shell, connector, files, keys}, settings);
+  Program program(Ports{refusing, text, network, shell, connector, files, keys, adapters}, settings);
   ASSERT_TRUE(program.StartUp());
   EXPECT_EQ(refusing.foregroundRequests, settings.foregroundRequests);
 }

@@ -120,7 +120,7 @@ class WebServer : public ::testing::Test, public fakes::ProgramHarness {
   }
 
   PosixNetwork posix_;
-  Program program_{Ports{ui, text, posix_, shell, connector, files, keys}, settings};
+  Program program_{Ports{ui, text, posix_, shell, connector, files, keys, adapters}, settings};
   fakes::FakeNetwork lookups_;
   ServerSetup ports_{ui, posix_, keys, {}, {}};
   int port_ = 0;

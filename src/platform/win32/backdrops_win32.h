@@ -21,6 +21,8 @@ class Backdrops {
  public:
   // `window`'s background becomes `image`; false (and the old one stays) when it cannot.
   bool Set(HWND window, std::shared_ptr<const Image> image);
+  // Before `window` is destroyed: its backdrop goes with it.
+  void Forget(HWND window) { backdrops_.erase(window); }
   // The window's backdrop, or null while it has none.
   [[nodiscard]] const Backdrop* For(HWND window) const;
   // For WM_ERASEBKGND: fills the client area; false while the window has no backdrop.

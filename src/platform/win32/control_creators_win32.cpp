@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/win32/bitmaps_win32.h"
+#include "platform/win32/choice_list_win32.h"
 #include "platform/win32/latin1.h"
 #include "platform/win32/picture_control_win32.h"
 
@@ -122,6 +123,12 @@ Record CreateImageButton(const ControlCreation& creation, const ControlPlan& pla
   return button;
 }
 
+// Wrapped at the rectangle's width; "&" is shown as it is.
+Record CreateText(const ControlCreation& creation, const ControlPlan& plan) {
+  return CreateSingle(creation, plan, 0, L"STATIC", WideFromLatin1(plan.text).c_str(),
+                      SS_NOPREFIX | (plan.centred ? SS_CENTER : SS_LEFT), plan.rect);
+}
+
 }  // namespace
 
 HWND ControlCreation::MakeWindow(DWORD exStyle, const wchar_t* className, const wchar_t* text, DWORD style, Rect rect,
@@ -150,6 +157,10 @@ std::unique_ptr<ControlRecord> CreateControlWindows(const ControlCreation& creat
       return CreateVerticalScrollBar(creation, plan);
     case ControlKind::ImageButton:
       return CreateImageButton(creation, plan);
+    case ControlKind::Text:
+      return CreateText(creation, plan);
+    case ControlKind::ChoiceList:
+      return CreateChoiceList(creation, plan);
   }
   return nullptr;
 }

@@ -60,6 +60,24 @@ std::unique_ptr<ControlRecord> ControlTable::Take(int number) {
   return record;
 }
 
+std::vector<std::unique_ptr<ControlRecord>> ControlTable::TakeAllIn(HWND parent) {
+  std::lock_guard guard(lock_);
+  std::vector<std::unique_ptr<ControlRecord>> taken;
+  for (auto entry = records_.begin(); entry != records_.end();) {
+    if (entry->second->parent == parent) {
+      taken.push_back(std::move(entry->second));
+      entry = records_.erase(entry);
+    } else {
+      ++entry;
+    }
+  }
+  return taken;
+}
+
+bool ControlTable::IsChoiceList(int number) {
+  return With(number, [](ControlRecord& record) { return record.kind == ControlKind::ChoiceList; });
+}
+
 ControlWindows ControlTable::WindowsOf(int number, std::optional<ControlKind> kind) {
   return With(number, [&](ControlRecord& record) {
     if (kind && record.kind != *kind) return ControlWindows{};

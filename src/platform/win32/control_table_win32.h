@@ -13,6 +13,7 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ui.h"
 #include "platform/win32/gdi_handles_win32.h"
@@ -53,6 +54,8 @@ class ControlTable {
   void Add(int number, std::unique_ptr<ControlRecord> record);
   // Takes the control out of the table; its windows are the caller's to destroy.
   [[nodiscard]] std::unique_ptr<ControlRecord> Take(int number);
+  // Takes every control of the window `parent` out of the table, as Take does.
+  [[nodiscard]] std::vector<std::unique_ptr<ControlRecord>> TakeAllIn(HWND parent);
 
   // Runs `use` on the control's record under the table's lock and returns its result; a
   // value-initialised result when there is no such control. `use` must not wait for another
@@ -73,6 +76,8 @@ class ControlTable {
   // The main thread, after a control changed itself or was changed: its mirror follows.
   void FollowClick(int number);
   void FollowAddressEdit(int number);
+  // Whether `number` is a ChoiceList, whose notifications differ from a button's.
+  [[nodiscard]] bool IsChoiceList(int number);
   // A request of a scroll bar's arrows, track or thumb (WM_VSCROLL) moves it.
   void FollowScrollRequest(HWND bar, int request);
   void SetScrollPage(int number, int page);

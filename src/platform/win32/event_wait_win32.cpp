@@ -15,7 +15,8 @@ void EventWait::RequestEnd(HWND mainWindow, int exitCode) {
   if (mainWindow) PostMessageW(mainWindow, kEndMessage, 0, 0);
 }
 
-UiEvent EventWait::Next(int timeoutMs, HWND mainWindow, PointerTracker& pointer) {
+UiEvent EventWait::Next(int timeoutMs, HWND mainWindow, const std::map<int, HWND>& ownedWindows,
+                        PointerTracker& pointer) {
   if (endRequested_) return {EventKind::EndRequest, 0, endExitCode_};
   // Events raised by messages that other threads or programs sent (they are handled inside the
   // peek itself) wait here for their turn, as do further events of one dispatch.
@@ -45,12 +46,21 @@ UiEvent EventWait::Next(int timeoutMs, HWND mainWindow, PointerTracker& pointer)
   pointer.Note(message, mainWindow);
   if (message.message == WM_QUIT) return {EventKind::CloseRequest, 0};
   if (message.message == kEndMessage || endRequested_) return {EventKind::EndRequest, 0, endExitCode_};
-  if (!mainWindow || !IsDialogMessageW(mainWindow, &message)) {
+  // Tab, Esc and the like work in whichever of the program's windows the message is for.
+  const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  const HWND dialog = root ? root : mainWindow;
+  if (!dialog || !IsDialogMessageW(dialog, &message)) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
   if (!pending_.empty()) return TakePending();
-  if (message.message == WM_LBUTTONUP) return {EventKind::LeftButtonUp, 0};
+  if (message.message == WM_LBUTTONUP) {
+    int window = kMainWindow;
+    for (const auto& [number, owned] : ownedWindows) {
+      if (owned == root) window = number;
+    }
+    return {EventKind::LeftButtonUp, 0, 0, window};
+  }
   return {EventKind::Other, 0};
 }
 

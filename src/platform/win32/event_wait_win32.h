@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <functional>
+#include <map>
 
 #include "platform/ui.h"
 #include "platform/win32/pointer_tracker_win32.h"
@@ -31,8 +32,9 @@ class EventWait {
   void RequestEnd(HWND mainWindow, int exitCode);
 
   // Main thread: waits at most `timeoutMs` for the next message and handles it (dialog keys of
-  // the main window included).
-  [[nodiscard]] UiEvent Next(int timeoutMs, HWND mainWindow, PointerTracker& pointer);
+  // the main window and of the owned windows, by number, included).
+  [[nodiscard]] UiEvent Next(int timeoutMs, HWND mainWindow, const std::map<int, HWND>& ownedWindows,
+                             PointerTracker& pointer);
 
  private:
   UiEvent TakePending();

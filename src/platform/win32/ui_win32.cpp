@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
 #include "platform/win32/latin1.h"
 #include "platform/win32/picture_control_win32.h"
@@ -67,12 +68,85 @@ bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text) {
 HWND Win32Ui::WindowFor(int window) const {
   if (window == kMainWindow) return mainWindow_;
   if (window == kAddressListPane) return pane_;
-  return nullptr;
+  const auto owned = owned_.find(window);
+  return owned == owned_.end() ? nullptr : owned->second;
+}
+
+int Win32Ui::OwnedNumber(HWND window) const {
+  for (const auto& [number, owned] : owned_) {
+    if (owned == window) return number;
+  }
+  return -1;
+}
+
+namespace {
+
+// Beside the main window, right of it or else left of it, where the work area has room; centred
+// in the work area otherwise. Level with the main window's top as far as the work area allows.
+POINT PlaceBeside(HWND mainWindow, int width, int height) {
+  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+  RECT main{};
+  GetWindowRect(mainWindow, &main);
+  POINT place{work.left + (work.right - work.left - width) / 2, main.top};
+  if (main.right + width <= work.right) {
+    place.x = main.right;
+  } else if (main.left - width >= work.left) {
+    place.x = main.left - width;
+  }
+  place.y = std::max<LONG>(work.top, std::min<LONG>(place.y, work.bottom - height));
+  return place;
+}
+
+}  // namespace
+
+bool Win32Ui::OpenOwnedWindow(int window, std::string_view title, int clientWidth, int clientHeight) {
+  if (!mainWindow_ || WindowFor(window)) return false;
+  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
+  constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
+  RECT outer{0, 0, clientWidth, clientHeight};
+  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
+  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+  const POINT place = PlaceBeside(mainWindow_, width, height);
+  // A top-level window whose parent is given is owned by it: above it, and gone with it.
+  HWND handle = CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, place.x, place.y, width,
+                                height, mainWindow_, nullptr, instance_, this);
+  if (!handle) return false;
+  owned_[window] = handle;
+  return true;
+}
+
+void Win32Ui::BringWindowToFront(int window) {
+  const auto owned = owned_.find(window);
+  if (owned == owned_.end()) return;
+  ShowWindow(owned->second, SW_SHOWNORMAL);
+  SetForegroundWindow(owned->second);
+}
+
+void Win32Ui::CloseOwnedWindow(int window) {
+  const auto owned = owned_.find(window);
+  if (owned == owned_.end()) return;
+  const HWND handle = owned->second;
+  owned_.erase(owned);
+  // Out of the table first, so that nobody finds them; the records go last, after their windows
+  // (a picture's window uses its record until its final message).
+  const std::vector<std::unique_ptr<ControlRecord>> records = controls_.TakeAllIn(handle);
+  backdrops_.Forget(handle);
+  DestroyWindow(handle);
+}
+
+void Win32Ui::AddSystemMenuEntry(int entry, std::string_view text) {
+  HMENU menu = mainWindow_ ? GetSystemMenu(mainWindow_, FALSE) : nullptr;
+  if (!menu) return;
+  if (menuEntries_.empty()) AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  if (AppendMenuW(menu, MF_STRING, static_cast<UINT_PTR>(entry), WideFromLatin1(text).c_str())) {
+    menuEntries_.push_back(entry);
+  }
 }
 
 void Win32Ui::SetWindowBackdrop(int window, std::shared_ptr<const Image> image) {
   HWND target = WindowFor(window);
-  if (backdrops_.Set(target, std::move(image))) InvalidateRect(target, nullptr, TRUE);
+  if (target && backdrops_.Set(target, std::move(image))) InvalidateRect(target, nullptr, TRUE);
 }
 
 void Win32Ui::ShowMainWindow() {
@@ -95,6 +169,7 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
   if (plan.kind == ControlKind::ColumnList) clientLog_.Attach(control->window, mainWindow_);
   SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (control->partner) SendMessageW(control->partner, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
+  if (plan.kind == ControlKind::ChoiceList) SetChoiceListColumns(control->window, plan.columns);
   controls_.Add(number, std::move(control));
   return number;
 }
@@ -113,8 +188,32 @@ void Win32Ui::EnableControl(int control, bool enabled) {
   if (windows.partner) EnableWindow(windows.partner, enabled);
 }
 
-void Win32Ui::SetButtonText(int control, std::string_view text) {
-  if (HWND button = controls_.WindowsOf(control).window) SetWindowTextW(button, WideFromLatin1(text).c_str());
+void Win32Ui::SetButtonText(int control, std::string_view text) { SetText(control, text); }
+
+void Win32Ui::SetText(int control, std::string_view text) {
+  if (HWND window = controls_.WindowsOf(control).window) SetWindowTextW(window, WideFromLatin1(text).c_str());
+}
+
+void Win32Ui::SetListItems(int control, const std::vector<std::string>& items) {
+  if (HWND list = controls_.WindowsOf(control, ControlKind::ChoiceList).window) FillChoiceList(list, items);
+}
+
+void Win32Ui::SelectListItem(int control, int index) {
+  if (HWND list = controls_.WindowsOf(control, ControlKind::ChoiceList).window) ChooseInList(list, index);
+}
+
+int Win32Ui::ListSelection(int control) {
+  HWND list = controls_.WindowsOf(control, ControlKind::ChoiceList).window;
+  return list ? ChosenInList(list) : -1;
+}
+
+void Win32Ui::SetAddressValue(int control, std::uint32_t value) {
+  HWND field = controls_.WindowsOf(control, ControlKind::AddressField).window;
+  if (!field) return;
+  SendMessageW(field, IPM_SETADDRESS, 0,
+               static_cast<LPARAM>(MAKEIPADDRESS(value & 0xFF, value >> 8 & 0xFF, value >> 16 & 0xFF, value >> 24)));
+  // The mirror follows what the field holds now, before any worker asks.
+  controls_.FollowAddressEdit(control);
 }
 
 int Win32Ui::SpinValue(int control) {
@@ -189,7 +288,7 @@ void Win32Ui::RequestEnd(int exitCode) { wait_.RequestEnd(mainWindow_, exitCode)
 
 void Win32Ui::EditClientLog(const std::function<void(ClientLogRows&)>& edit) { clientLog_.Edit(edit); }
 
-UiEvent Win32Ui::WaitEvent(int timeoutMs) { return wait_.Next(timeoutMs, mainWindow_, pointer_); }
+UiEvent Win32Ui::WaitEvent(int timeoutMs) { return wait_.Next(timeoutMs, mainWindow_, owned_, pointer_); }
 
 PointerState Win32Ui::Pointer() { return pointer_.Read(mainWindow_); }
 
@@ -215,10 +314,20 @@ MessageAnswer Win32Ui::ShowMessage(std::string_view title, std::string_view text
   return MessageAnswer::Ok;
 }
 
-void Win32Ui::HandleCommand(WPARAM wParam, LPARAM lParam) {
-  if (lParam == 0) return;
+void Win32Ui::HandleCommand(HWND window, WPARAM wParam, LPARAM lParam) {
   const int number = LOWORD(wParam);
   const int code = HIWORD(wParam);
+  if (lParam == 0) {
+    // Esc in an owned window: the dialog keys' cancel, from no control.
+    if (number == IDCANCEL && OwnedNumber(window) >= 0)
+      wait_.Raise({EventKind::OwnedCloseRequest, 0, 0, OwnedNumber(window)});
+    return;
+  }
+  // A list's codes overlap a button's: its choice changing is its control event.
+  if (controls_.IsChoiceList(number)) {
+    if (code == LBN_SELCHANGE) wait_.Raise({EventKind::Control, number});
+    return;
+  }
   if (code == BN_CLICKED) {
     // A click on a button or box is what the program calls a control event.
     controls_.FollowClick(number);
@@ -231,8 +340,16 @@ void Win32Ui::HandleCommand(WPARAM wParam, LPARAM lParam) {
 LRESULT Win32Ui::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_COMMAND:
-      HandleCommand(wParam, lParam);
+      HandleCommand(window, wParam, lParam);
       return 0;
+    case WM_SYSCOMMAND: {
+      const int entry = static_cast<int>(wParam & 0xFFF0);
+      if (window == mainWindow_ && std::find(menuEntries_.begin(), menuEntries_.end(), entry) != menuEntries_.end()) {
+        wait_.Raise({EventKind::MenuEntry, entry});
+        return 0;
+      }
+      break;
+    }
     case WM_VSCROLL:
       controls_.FollowScrollRequest(reinterpret_cast<HWND>(lParam), LOWORD(wParam));
       return 0;
@@ -249,8 +366,10 @@ LRESULT Win32Ui::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
       }
       break;
     case WM_CLOSE:
-      // The main loop decides when the program ends; the window stays until then.
+      // The main loop decides when the program ends, and when an owned window closes; the
+      // window stays until then.
       if (window == mainWindow_) wait_.Raise({EventKind::CloseRequest, 0});
+      if (OwnedNumber(window) >= 0) wait_.Raise({EventKind::OwnedCloseRequest, 0, 0, OwnedNumber(window)});
       return 0;
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:

@@ -2,6 +2,8 @@
 #include <windows.h>
 
 #include <functional>
+#include <map>
+#include <vector>
 
 #include "platform/ui.h"
 #include "platform/win32/backdrops_win32.h"
@@ -39,6 +41,10 @@ class Win32Ui final : public Ui {
   bool MainWindowIsForeground() override;
   void BringMainWindowToForeground() override;
   bool OpenPane(int window, Rect rect, std::string_view text) override;
+  bool OpenOwnedWindow(int window, std::string_view title, int clientWidth, int clientHeight) override;
+  void BringWindowToFront(int window) override;
+  void CloseOwnedWindow(int window) override;
+  void AddSystemMenuEntry(int entry, std::string_view text) override;
 
   int CreateControl(int window, const ControlPlan& plan) override;
   void DestroyControl(int control) override;
@@ -48,6 +54,11 @@ class Win32Ui final : public Ui {
   void SetChecked(int control, bool checked) override;
   void SetScrollPage(int control, int page) override;
   void SetScrollPosition(int control, int position) override;
+  void SetText(int control, std::string_view text) override;
+  void SetListItems(int control, const std::vector<std::string>& items) override;
+  void SelectListItem(int control, int index) override;
+  int ListSelection(int control) override;
+  void SetAddressValue(int control, std::uint32_t value) override;
 
   void SetPicture(int control, std::shared_ptr<const Image> picture) override;
   bool IsChecked(int control) override;
@@ -64,16 +75,20 @@ class Win32Ui final : public Ui {
   MessageAnswer ShowMessage(std::string_view title, std::string_view text, MessageIcon icon,
                             MessageButtons buttons) override;
 
-  // The procedure of the main window and the pane.
+  // The procedure of the main window, the pane and the owned windows.
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   [[nodiscard]] HWND WindowFor(int window) const;
-  void HandleCommand(WPARAM wParam, LPARAM lParam);
+  // The number of an owned window, -1 for any other window.
+  [[nodiscard]] int OwnedNumber(HWND window) const;
+  void HandleCommand(HWND window, WPARAM wParam, LPARAM lParam);
 
   HINSTANCE instance_ = nullptr;
   HWND mainWindow_ = nullptr;
   HWND pane_ = nullptr;
+  std::map<int, HWND> owned_;     // main thread only
+  std::vector<int> menuEntries_;  // the program's entries of the main window's system menu
   HFONT controlFont_ = nullptr;
   Backdrops backdrops_;  // main thread only
   ControlTable controls_;
