@@ -63,7 +63,8 @@ class Program {
   [[nodiscard]] int Shutdown();
 
   [[nodiscard]] const ImageTable& Images() const { return images_; }
-  [[nodiscard]] const ConnectWindow& Connect() const { return connect_; }
+  // The devices the server refused, which the connect window lists.
+  [[nodiscard]] RefusedDevices& Refused() { return refused_; }
 
  private:
   void ShowError(std::string_view text);

@@ -22,7 +22,7 @@
 namespace tv {
 
 inline constexpr int kConnectClientWidth = 400;
-inline constexpr int kConnectClientHeight = 630;
+inline constexpr int kConnectClientHeight = 648;
 // The square the code is shown in, centred: the widest code of an address with a port (version 2
 // at 7 pixels a module) is 231 pixels wide.
 inline constexpr int kConnectCodeArea = 232;

@@ -72,6 +72,13 @@ class WebServer : public ::testing::Test, public fakes::ProgramHarness {
   void TearDown() override {
     StopPolling();
     if (ServerRunning) StartStopServer(ports_);
+    JoinHandlers();
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(folder_);
+    AddressRowList = nullptr;
+  }
+
+  void JoinHandlers() {
     // Handlers still log while they end, which takes the lock: join them outside it.
     std::vector<std::thread> ending;
     {
@@ -79,9 +86,6 @@ class WebServer : public ::testing::Test, public fakes::ProgramHarness {
       ending.swap(handlers_);
     }
     for (std::thread& handler : ending) handler.join();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
-    AddressRowList = nullptr;
   }
 
   void StartServer() {
@@ -186,6 +190,24 @@ TEST_F(WebServer, AnAllowedCommandPressesItsKeyAndARefusedOneDoesNot) {
   Get("/host?m=pp&x=1");
   Get("/?m=pp");
   EXPECT_EQ(keys.Pressed(), (std::vector<std::uint16_t>{0xB3, 0xAF}));
+}
+
+TEST_F(WebServer, ARefusedRequestIsToldWithItsAddressAndAgentAndAnAllowedOneIsNot) {
+  std::mutex lock;
+  std::vector<std::pair<std::uint32_t, std::string>> told;
+  ports_.requestRefused = [&](std::uint32_t peer, std::string_view userAgent) {
+    std::lock_guard guard(lock);
+    told.emplace_back(peer, userAgent);
+  };
+  ui.SetChecked(kAllowRangeBox, true);
+  ui.TypeAddress(kRangeFromField, 0x0200007F);  // 127.0.0.2
+  ui.TypeAddress(kRangeToField, 0x0200007F);
+  Ask("GET / HTTP/1.1\r\nUser-Agent: Refused/1.0 (Phone; x)\r\n\r\n", "127.0.0.1");
+  Ask("GET /error.png HTTP/1.1\r\nUser-Agent: Allowed/1.0\r\n\r\n", "127.0.0.2");
+  // Told after the log, so once both are logged and their handlers are done.
+  ASSERT_TRUE(WaitFor([this] { return Logged().size() == 2; }));
+  JoinHandlers();
+  EXPECT_EQ(told, (std::vector<std::pair<std::uint32_t, std::string>>{{0x0100007F, "Refused/1.0 (Phone; x)"}}));
 }
 
 TEST_F(WebServer, EveryMethodGetsTheSameFullAnswer) {
