@@ -124,6 +124,10 @@ std::optional<DWORD> RunningProgram::WaitForExit(std::chrono::milliseconds timeo
   return code;
 }
 
+HWND FindProgramWindow(DWORD processId, const wchar_t* title) {
+  return FindTopWindow(processId, title, /*byClass=*/false);
+}
+
 HWND FindPane(HWND mainWindow) { return FindWindowExW(mainWindow, nullptr, nullptr, L"Tastovolant_Mode2_Wnd"); }
 
 RECT PlacedRect(HWND control) {
@@ -167,9 +171,7 @@ HWND FocusedControl(HWND window) {
   return info.hwndFocus;
 }
 
-HWND FindMessageBox(DWORD processId) {
-  return FindTopWindow(processId, L"#32770", /*byClass=*/true);
-}
+HWND FindMessageBox(DWORD processId) { return FindTopWindow(processId, L"#32770", /*byClass=*/true); }
 
 std::wstring MessageBoxTitle(HWND box) {
   wchar_t title[256] = {};

@@ -66,6 +66,9 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
   return true;
 }
 
+// The visible top-level window of a process with the given title, or null.
+[[nodiscard]] HWND FindProgramWindow(DWORD processId, const wchar_t* title);
+
 // The address pane inside the main window.
 [[nodiscard]] HWND FindPane(HWND mainWindow);
 // A child's rectangle in its parent's client coordinates.
