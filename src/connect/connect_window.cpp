@@ -170,12 +170,19 @@ void ConnectWindow::CreateControls() {
 }
 
 void ConnectWindow::RefreshWhenDue() {
-  if (open_ && setup_.now() >= nextRefresh_) Refresh();
+  if (!open_) return;
+  const std::chrono::steady_clock::time_point now = setup_.now();
+  if (now >= nextRefresh_) Update(now >= nextAdapterList_);
 }
 
-void ConnectWindow::Refresh() {
+void ConnectWindow::Update(bool listAdapters) {
   if (!open_) return;
-  nextRefresh_ = setup_.now() + kRefreshPause;
+  const std::chrono::steady_clock::time_point now = setup_.now();
+  nextRefresh_ = now + kRefreshPause;
+  if (listAdapters) {
+    nextAdapterList_ = now + kAdapterPause;
+    addresses_ = UsableAddresses(setup_.adapters.List());
+  }
   Ui& ui = setup_.ui;
 
   // The line agrees with the device picture in the main window.
@@ -183,7 +190,6 @@ void ConnectWindow::Refresh() {
   const int port = running ? setup_.network.ServerPort() : ui.SpinValue(kPortSpin);
   ShowText(kConnectStateText, ServerStateText(running, port, ReadStatusState(ui) == StatusState::Serving));
 
-  addresses_ = UsableAddresses(setup_.adapters.List());
   const int chosen = IndexOf(addresses_, chosenAddress_);
   // Port 0 of a stopped server is the system's choice still to come: no address to give yet.
   const bool addressKnown = chosen >= 0 && port > 0;
@@ -230,7 +236,7 @@ bool ConnectWindow::HandleControl(int control) {
     case kConnectAddressList:
       if (index >= 0 && index < static_cast<int>(addresses_.size())) {
         chosenAddress_ = addresses_[static_cast<std::size_t>(index)].address;
-        Refresh();
+        Update(false);
       }
       return true;
     case kConnectRefusedList:
@@ -252,7 +258,7 @@ void ConnectWindow::AllowChosenDevice() {
   const std::uint32_t address = *chosenDevice_;
   // Let in since the list was last shown (the user ticked "all", say): only the list is behind.
   if (DecideAccess(ui, address)) {
-    Refresh();
+    Update(false);
     return;
   }
   // A ticked list switches the range off, and with it every device the range lets in.
@@ -262,7 +268,7 @@ void ConnectWindow::AllowChosenDevice() {
     return;
   }
   setup_.allowInList(address);
-  Refresh();
+  Update(false);
 }
 
 void ConnectWindow::ShowText(int control, const std::string& text) {

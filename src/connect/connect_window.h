@@ -41,8 +41,11 @@ struct ConnectWindowSetup {
 
 class ConnectWindow {
  public:
-  // How long what the window shows may lag behind the program and the PC.
+  // How long what the window shows may lag behind the program.
   static constexpr std::chrono::milliseconds kRefreshPause{300};
+  // And behind the PC's adapters, which take the system some milliseconds (about ten under Wine)
+  // to list: asked less often, so that the main loop's passes are held up less.
+  static constexpr std::chrono::milliseconds kAdapterPause{900};
 
   explicit ConnectWindow(ConnectWindowSetup setup);
 
@@ -52,17 +55,19 @@ class ConnectWindow {
   void Close();
   [[nodiscard]] bool IsOpen() const { return open_; }
 
-  // The main loop's call on every pass while the window is open: a Refresh once kRefreshPause has
-  // passed since the last one.
+  // The main loop's call on every pass while the window is open: once kRefreshPause has passed
+  // since the last refresh, reads the program's state afresh, and the adapters too once
+  // kAdapterPause has passed since they were last listed.
   void RefreshWhenDue();
   // Reads everything the window shows afresh (server, boxes, rows, adapters, refusals) and
   // changes what differs.
-  void Refresh();
+  void Refresh() { Update(true); }
 
   // A control event; false when the control is none of this window's.
   bool HandleControl(int control);
 
  private:
+  void Update(bool listAdapters);
   void CreateControls();
   void AllowChosenDevice();
   void ShowText(int control, const std::string& text);
@@ -74,6 +79,7 @@ class ConnectWindow {
   ConnectWindowSetup setup_;
   bool open_ = false;
   std::chrono::steady_clock::time_point nextRefresh_{};
+  std::chrono::steady_clock::time_point nextAdapterList_{};
   // The user's choices, kept while the lists change under them.
   std::optional<std::uint32_t> chosenAddress_;
   std::optional<std::uint32_t> chosenDevice_;

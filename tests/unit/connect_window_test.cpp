@@ -31,6 +31,7 @@ constexpr std::uint32_t kVirtualBox = Address(192, 168, 56, 1);
 constexpr std::uint32_t kPhone = Address(192, 168, 1, 31);
 constexpr std::uint32_t kTablet = Address(192, 168, 1, 32);
 constexpr const char* kIPhone = "Mozilla/5.0 (iPhone; CPU iPhone OS 17_0 like Mac OS X) AppleWebKit/605.1.15";
+const std::string kStoppedLine = "Der Server ist aus. Dr\374cken Sie im Hauptfenster auf \"Server starten.\"";
 constexpr const char* kAndroid = "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36";
 
 NetworkAdapter Adapter(std::vector<std::uint32_t> addresses, bool gateway = true, std::string network = {},
@@ -337,19 +338,30 @@ TEST_F(ConnectFixture, AllowingAsksFirstOnlyWhenTheListWouldSwitchTheRangeOff) {
   }
 }
 
-TEST_F(ConnectFixture, RefreshesEveryPauseWhileOpenAndNeverWhileClosed) {
+TEST_F(ConnectFixture, RefreshesEveryPauseWhileOpenTheAdaptersLessOftenAndNothingWhileClosed) {
   window.RefreshWhenDue();
   EXPECT_EQ(adapters.Lists(), 0);
   window.Open();
   EXPECT_EQ(adapters.Lists(), 1);
+  ServerRunning = 1;
+  network.serverPort = 8080;
   now += ConnectWindow::kRefreshPause - 1ms;
   window.RefreshWhenDue();
-  EXPECT_EQ(adapters.Lists(), 1);
+  EXPECT_EQ(Text(kConnectStateText), kStoppedLine);
   now += 1ms;
   window.RefreshWhenDue();
+  EXPECT_NE(Text(kConnectStateText), kStoppedLine);
+  EXPECT_EQ(adapters.Lists(), 1);
+  // The adapters are listed again at the first refresh once their own pause has passed.
+  const auto opened = now - ConnectWindow::kRefreshPause;
+  now = opened + ConnectWindow::kAdapterPause - 1ms;
+  window.RefreshWhenDue();
+  EXPECT_EQ(adapters.Lists(), 1);
+  now += ConnectWindow::kRefreshPause;
+  window.RefreshWhenDue();
   EXPECT_EQ(adapters.Lists(), 2);
-  // Nothing changed: nothing is set again.
-  EXPECT_EQ(ui.Control(kConnectStateText).textChanges, 1);
+  // Nothing changed since: nothing is set again.
+  EXPECT_EQ(ui.Control(kConnectStateText).textChanges, 2);
   EXPECT_EQ(ui.Control(kConnectCodeView).pictureChanges, 0);
   window.Close();
   now += 1h;
