@@ -102,6 +102,19 @@ template <class Entry>
   return 0;
 }
 
+// The user's choice in `list`, when it is no longer the one the window made (`shown`): a refresh
+// that comes between the choice and its event must not undo it.
+template <class Entry>
+void AdoptChoice(Ui& ui, int list, const std::map<int, int>& shown, const std::vector<Entry>& entries,
+                 std::optional<std::uint32_t>& chosen) {
+  const auto made = shown.find(list);
+  if (made == shown.end()) return;
+  const int index = ui.ListSelection(list);
+  if (index != made->second && index >= 0 && index < static_cast<int>(entries.size())) {
+    chosen = entries[static_cast<std::size_t>(index)].address;
+  }
+}
+
 }  // namespace
 
 ConnectWindow::ConnectWindow(ConnectWindowSetup setup) : setup_(std::move(setup)) {}
@@ -126,6 +139,7 @@ void ConnectWindow::Close() {
   open_ = false;
   texts_.clear();
   items_.clear();
+  choices_.clear();
   visible_.clear();
   tops_.clear();
   code_.clear();
@@ -179,11 +193,13 @@ void ConnectWindow::Update(bool listAdapters) {
   if (!open_) return;
   const std::chrono::steady_clock::time_point now = setup_.now();
   nextRefresh_ = now + kRefreshPause;
+  Ui& ui = setup_.ui;
+  AdoptChoice(ui, kConnectAddressList, choices_, addresses_, chosenAddress_);
+  AdoptChoice(ui, kConnectRefusedList, choices_, devices_, chosenDevice_);
   if (listAdapters) {
     nextAdapterList_ = now + kAdapterPause;
     addresses_ = UsableAddresses(setup_.adapters.List());
   }
-  Ui& ui = setup_.ui;
 
   // The line agrees with the device picture in the main window.
   const bool running = ServerRunning.load() != 0;
@@ -231,18 +247,10 @@ void ConnectWindow::Update(bool listAdapters) {
 
 bool ConnectWindow::HandleControl(int control) {
   if (!open_) return false;
-  const int index = setup_.ui.ListSelection(control);
   switch (control) {
     case kConnectAddressList:
-      if (index >= 0 && index < static_cast<int>(addresses_.size())) {
-        chosenAddress_ = addresses_[static_cast<std::size_t>(index)].address;
-        Update(false);
-      }
-      return true;
     case kConnectRefusedList:
-      if (index >= 0 && index < static_cast<int>(devices_.size())) {
-        chosenDevice_ = devices_[static_cast<std::size_t>(index)].address;
-      }
+      Update(false);
       return true;
     case kConnectAllowButton:
       AllowChosenDevice();
@@ -285,6 +293,7 @@ void ConnectWindow::ShowItems(int control, const std::vector<std::string>& items
     setup_.ui.SetListItems(control, items);
   }
   if (setup_.ui.ListSelection(control) != chosen) setup_.ui.SelectListItem(control, chosen);
+  choices_[control] = chosen;
 }
 
 void ConnectWindow::ShowCode(const std::string& text) {

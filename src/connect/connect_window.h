@@ -89,6 +89,7 @@ class ConnectWindow {
   // What the controls show now, so that only what changed is set again.
   std::map<int, std::string> texts_;
   std::map<int, std::vector<std::string>> items_;
+  std::map<int, int> choices_;  // the index each list was last set to
   std::map<int, bool> visible_;
   std::map<int, int> tops_;
   std::string code_;

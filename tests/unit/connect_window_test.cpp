@@ -338,6 +338,20 @@ TEST_F(ConnectFixture, AllowingAsksFirstOnlyWhenTheListWouldSwitchTheRangeOff) {
   }
 }
 
+TEST_F(ConnectFixture, ARefreshBetweenTheUsersChoiceAndItsEventKeepsTheChoice) {
+  refused.Record(kPhone, kIPhone);
+  refused.Record(kTablet, kAndroid);
+  window.Open();
+  ASSERT_EQ(ui.Control(kConnectRefusedList).selection, 0);
+  ui.ChooseListItem(kConnectRefusedList, 1);
+  now += ConnectWindow::kRefreshPause;
+  window.RefreshWhenDue();
+  EXPECT_EQ(ui.Control(kConnectRefusedList).selection, 1);
+  ASSERT_TRUE(window.HandleControl(kConnectRefusedList));
+  ASSERT_TRUE(window.HandleControl(kConnectAllowButton));
+  EXPECT_EQ(letIn, std::vector<std::uint32_t>{kPhone});
+}
+
 TEST_F(ConnectFixture, RefreshesEveryPauseWhileOpenTheAdaptersLessOftenAndNothingWhileClosed) {
   window.RefreshWhenDue();
   EXPECT_EQ(adapters.Lists(), 0);
