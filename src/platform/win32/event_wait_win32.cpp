@@ -46,8 +46,12 @@ UiEvent EventWait::Next(int timeoutMs, HWND mainWindow, const std::map<int, HWND
   pointer.Note(message, mainWindow);
   if (message.message == WM_QUIT) return {EventKind::CloseRequest, 0};
   if (message.message == kEndMessage || endRequested_) return {EventKind::EndRequest, 0, endExitCode_};
-  // Tab, Esc and the like work in whichever of the program's windows the message is for.
-  const HWND root = message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
+  // Tab, Esc and the like work in whichever of the program's windows the key is for, and a
+  // release says which window it was over. Only those messages are asked their window, to spare
+  // the others the call; they go to the main window's dialog handling as they always have.
+  const UINT kind = message.message;
+  const bool keyOrRelease = (kind >= WM_KEYFIRST && kind <= WM_KEYLAST) || kind == WM_LBUTTONUP;
+  const HWND root = keyOrRelease && message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   const HWND dialog = root ? root : mainWindow;
   if (!dialog || !IsDialogMessageW(dialog, &message)) {
     TranslateMessage(&message);
