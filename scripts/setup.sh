@@ -12,6 +12,7 @@ packages=(
   libpng-dev zlib1g-dev libgtest-dev googletest libssl-dev libqrcodegencpp-dev zbar-tools
   python3-pil dpkg-dev chromium
   python3 nsis
+  iproute2
 )
 # Node.js drives the browser test; the machine may bring its own, else Debian's.
 command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
