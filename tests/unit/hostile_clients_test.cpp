@@ -1,5 +1,5 @@
 // Hostile clients against the web server, and hostile servers against the update check, on real
-// loopback sockets: the posix network adapter, the program's window on fakes, and the client log
+// loopback sockets: the socket network adapter, the program's window on fakes, and the client log
 // kept as the program keeps it. Every case is bounded in connections, bytes and time.
 #include <gtest/gtest.h>
 
@@ -26,8 +26,8 @@
 #include "app/program_state.h"
 #include "assets/catalogue.h"
 #include "fakes/fake_program.h"
-#include "platform/posix/network_posix.h"
-#include "platform/posix/tcp_client_posix.h"
+#include "platform/socket_network.h"
+#include "platform/socket_tcp_client.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
 #include "update/update_checker.h"
@@ -131,7 +131,7 @@ class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
     ui.TypeSpin(kPortSpin, 0);
     StartStopServer(ports_);
     ASSERT_EQ(ServerRunning, 1);
-    port_ = posix_.ServerPort();
+    port_ = sockets_.ServerPort();
     ASSERT_GT(port_, 0);
     polling_ = true;
     poller_ = std::thread([this] {
@@ -188,13 +188,13 @@ class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
   }
   std::string HostFrame() {
     std::string frame(assets::AsText(assets::kHostFrame));
-    return frame.replace(frame.find("HOST"), 4, posix_.HostName());
+    return frame.replace(frame.find("HOST"), 4, sockets_.HostName());
   }
 
-  PosixNetwork posix_;
+  SocketNetwork sockets_;
   fakes::FakeNetwork lookups_;
-  Program program_{Ports{ui, text, posix_, shell, connector, files, keys}, settings};
-  ServerPorts ports_{ui, posix_, keys, {}, {}, {}};
+  Program program_{Ports{ui, text, sockets_, shell, connector, files, keys}, settings};
+  ServerPorts ports_{ui, sockets_, keys, {}, {}, {}};
   HandlerThreads handlers_;
   std::atomic<std::size_t> longestHead_{0};
   int port_ = 0;
@@ -447,7 +447,7 @@ TEST_F(HostileClients, AHandlerThatFindsNoRequestLogsNone) {
 TEST(ConnectionCap, ClientsThatHungUpMakeRoomForNewOnesThatKeepComing) {
   constexpr int kCap = 1024, kNewcomers = 50;
   ASSERT_TRUE(RaiseFileLimit(4096));
-  PosixNetwork network;
+  SocketNetwork network;
   ASSERT_TRUE(network.CreateServer(0));
   std::vector<std::unique_ptr<Client>> gone;
   int accepted = 0;
@@ -478,7 +478,7 @@ TEST(ConnectionCap, ClientsThatHungUpMakeRoomForNewOnesThatKeepComing) {
 // a connection whose client had gone was never reached: the table filled with dead sockets, every
 // poll grew slower, and the cap was reached.
 TEST(ConnectionTurns, GoneClientsAreForgottenWhileNewOnesKeepSending) {
-  PosixNetwork network;
+  SocketNetwork network;
   ASSERT_TRUE(network.CreateServer(0));
   const auto accept = [&] {
     for (int poll = 0; poll < 1000; ++poll) {
@@ -606,7 +606,7 @@ struct HostileUpdateServers : ::testing::Test {
   fakes::FakeUi ui;
   fakes::FakeShell shell;
   fakes::FakeFileDigest files;
-  PosixTcpConnector connector;
+  SocketTcpConnector connector;
 
   // The whole update check, on a thread of its own as the program runs it.
   void Check(const FetchOptions& options) {

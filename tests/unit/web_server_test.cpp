@@ -1,4 +1,4 @@
-// The web server end to end on real loopback sockets: the posix network adapter, the fake window.
+// The web server end to end on real loopback sockets: the socket network adapter, the fake window.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -17,7 +17,7 @@
 #include "app/program_state.h"
 #include "assets/catalogue.h"
 #include "fakes/fake_program.h"
-#include "platform/posix/network_posix.h"
+#include "platform/socket_network.h"
 #include "server/routes.h"
 #include "server/web_server.h"
 #include "unit/loopback_client.h"
@@ -86,7 +86,7 @@ class WebServer : public ::testing::Test, public fakes::ProgramHarness {
     ui.TypeSpin(kPortSpin, 0);
     StartStopServer(ports_);
     ASSERT_EQ(ServerRunning, 1);
-    port_ = posix_.ServerPort();
+    port_ = sockets_.ServerPort();
     ASSERT_GT(port_, 0);
     polling_ = true;
     poller_ = std::thread([this] {
@@ -117,9 +117,9 @@ class WebServer : public ::testing::Test, public fakes::ProgramHarness {
     return logged_;
   }
 
-  PosixNetwork posix_;
-  Program program_{Ports{ui, text, posix_, shell, connector, files, keys}, settings};
-  ServerPorts ports_{ui, posix_, keys, {}, {}, {}};
+  SocketNetwork sockets_;
+  Program program_{Ports{ui, text, sockets_, shell, connector, files, keys}, settings};
+  ServerPorts ports_{ui, sockets_, keys, {}, {}, {}};
   int port_ = 0;
 
  private:
@@ -134,7 +134,7 @@ class WebServer : public ::testing::Test, public fakes::ProgramHarness {
 TEST_F(WebServer, RoutesAnswerWithTheirExactBytes) {
   const std::string page(assets::AsText(assets::kMainPage)), refusal(assets::AsText(assets::kRefusalPage));
   const std::string error(assets::AsText(assets::kErrorImage));
-  const std::string host = posix_.HostName();
+  const std::string host = sockets_.HostName();
   std::string frame(assets::AsText(assets::kHostFrame));
   const std::string refusedFrame = frame.replace(frame.find("HOST"), 4, "ZUGRIFF VERWEIGERT!");
   frame = std::string(assets::AsText(assets::kHostFrame));
