@@ -19,14 +19,17 @@ inline constexpr int kNotYet = -1;  // nothing to receive yet, or no room to sen
 inline constexpr int kFailed = -2;  // the connection failed
 // The most bytes one call hands to the system: the lengths Winsock takes are ints.
 inline constexpr std::size_t kLargestCall = std::size_t{1} << 30;
+// Connections the system holds for a listener until the poll accepts them: room for a burst of
+// presses from several phones between two polls.
+inline constexpr int kListenBacklog = 100;
 
 // The socket layer (Winsock 1.1); StartUp's outcome is false when sockets can't be used.
 bool StartUp();
 void CleanUp();
 
 // ---- the server's side ---------------------------------------------------------------------
-// A listening socket on every IPv4 interface at `port` (0: the system picks one), backlog 100,
-// non-blocking, held exclusively; Invalid on failure.
+// A listening socket on every IPv4 interface at `port` (0: the system picks one), with
+// kListenBacklog, non-blocking, held exclusively; Invalid on failure.
 Socket Listen(int port);
 // A pending connection, non-blocking, and its peer's address; Invalid when none is pending.
 Socket Accept(Socket listener, std::uint32_t& peer);

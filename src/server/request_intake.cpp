@@ -20,6 +20,9 @@ std::chrono::milliseconds Left(std::chrono::steady_clock::time_point deadline) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
 }
 
+// One peek looks at this much: a usual head whole, in a buffer on the handler's stack.
+constexpr std::size_t kPeekBytes = 2048;
+
 // A wait for data ends after this long at most and the reader looks again, so that a wake-up the
 // wait missed costs no more than this.
 constexpr std::chrono::milliseconds kLongestWait{1000};
@@ -47,7 +50,7 @@ HeadScan ScanRequestHead(std::string_view gathered, std::string_view bytes, std:
 HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, const HeadLimits& limits) {
   head.clear();
   const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
-  std::array<unsigned char, 2048> chunk;
+  std::array<unsigned char, kPeekBytes> chunk;
   while (true) {
     // Look at what waits, take exactly up to the end of the head, leave the rest.
     const std::size_t room = std::min(chunk.size(), limits.maxBytes - std::min(limits.maxBytes, head.size()) + 1);

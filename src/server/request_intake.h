@@ -11,7 +11,11 @@
 namespace tv {
 
 struct HeadLimits {
+  // A head this long is cut there, so that no client makes a handler hold more; a browser's
+  // head is a small part of it.
   std::size_t maxBytes = 16 * 1024;
+  // A head not whole by then is taken as it stands, so that a slow or silent client holds its
+  // handler no longer.
   std::chrono::milliseconds deadline{20000};
 };
 

@@ -42,7 +42,7 @@ Socket Listen(int port) {
   if (s < 0) return Socket::Invalid;
   // No address reuse: a port that another program holds, or still lingers, is refused.
   sockaddr_in address = AddressOf(0, port);  // 0.0.0.0 (INADDR_ANY): every interface
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 100) != 0) {
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, kListenBacklog) != 0) {
     close(s);
     return Socket::Invalid;
   }

@@ -67,7 +67,7 @@ Socket Listen(int port) {
   BOOL exclusive = TRUE;
   setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
   sockaddr_in address = AddressOf(0, port);  // 0.0.0.0 (INADDR_ANY): every interface
-  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, 100) != 0 ||
+  if (bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(s, kListenBacklog) != 0 ||
       !MakeNonBlocking(s)) {
     closesocket(s);
     return Socket::Invalid;
