@@ -41,8 +41,12 @@ HeadScan ScanRequestHead(std::string_view gathered, std::string_view bytes, std:
   return {HeadState::NeedMore, bytes.size()};
 }
 
-HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, const HeadLimits& limits) {
+HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, const HeadLimits& limits,
+                        std::size_t* bytesTaken) {
   head.clear();
+  std::size_t taken = 0;
+  if (!bytesTaken) bytesTaken = &taken;
+  *bytesTaken = 0;
   const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
   std::array<unsigned char, kPeekBytes> chunk;
   while (true) {
@@ -70,6 +74,7 @@ HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, co
       if (got < 0) return HeadEnd::Failed;
       if (got > 0) {
         consumed += static_cast<std::size_t>(got);
+        *bytesTaken += static_cast<std::size_t>(got);
         continue;
       }
       const auto left = Left(deadline);

@@ -46,8 +46,10 @@ struct HeadScan {
 
 // Reads the head from the connection up to and including CR LF CR LF. NUL bytes are dropped.
 // Bytes after the blank line stay unread on the connection. Waits for data without spinning.
+// `bytesTaken`, when given, is set to the number of bytes taken from the connection, NULs counted:
+// a head of nothing but NULs is empty, yet its bytes were read.
 [[nodiscard]] HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head,
-                                      const HeadLimits& limits = {});
+                                      const HeadLimits& limits = {}, std::size_t* bytesTaken = nullptr);
 
 // userAgent, requestLine, method and target from the head; path from the target.
 void ParseRequest(RequestContext& request);

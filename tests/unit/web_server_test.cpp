@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "app/main_window.h"
@@ -159,6 +160,37 @@ TEST_F(WebServer, RequestsOnAKeptConnectionAreServedOneAfterTheOther) {
   EXPECT_EQ(keys.Pressed(), (std::vector<std::uint16_t>{0xB3, 0xB0}));
   EXPECT_EQ(Logged()[0].target, "/host?m=pp");
   EXPECT_EQ(Logged()[1].target, "/host?m=fw");
+}
+
+// Its bytes were read, so such a client is a request like any other: answered with nothing, logged
+// once, with an empty device type. Whether it then hangs up or goes silent makes no difference but
+// that the silent one is closed at the head's deadline.
+TEST_F(WebServer, AHeadOfNothingButNulBytesIsLoggedLikeAnyRequest) {
+  const std::string nuls(64, '\0');
+  {
+    Client hangsUp(port_, "127.0.0.7");
+    hangsUp.Send(nuls);
+    hangsUp.HangUp();
+    EXPECT_EQ(hangsUp.ReadAnswer(1s), "");
+  }
+  Client silent(port_, "127.0.0.8");
+  silent.Send(nuls);
+  EXPECT_EQ(silent.ReadAnswer(1s), "");
+  EXPECT_TRUE(silent.ServerClosed());
+  ASSERT_TRUE(WaitFor([&] { return Logged().size() == 2; }));
+  for (const RequestContext& request : Logged()) {
+    EXPECT_EQ(request.head, "");
+    EXPECT_EQ(request.bytesRead, nuls.size());
+  }
+  std::map<std::string, ClientLogRow> rows;
+  for (const ClientLogRow& row : ui.Log()) rows[row[kLogAddressColumn]] = row;
+  for (const char* address : {"127.0.0.7", "127.0.0.8"}) {
+    ASSERT_EQ(rows.count(address), 1u) << address;
+    EXPECT_EQ(rows[address][kLogDeviceTypeColumn], " ()") << address;
+    EXPECT_EQ(rows[address][kLogRequestsColumn], "1") << address;
+  }
+  // The handler that finds a connection already served still logs nothing.
+  EXPECT_EQ(ui.Log().size(), 2u);
 }
 
 TEST_F(WebServer, AClientThatSendsNothingStartsNoHandler) {
