@@ -1,5 +1,6 @@
 // The portable server core natively: the program's server, request intake, routes and client log
-// on the posix network adapter, with a window that admits everybody and keys that only count.
+// on the socket network adapter over the posix primitives, with a window that admits everybody
+// and keys that only count.
 // A poller thread plays the main loop's part; handlers run on reusable threads that grow in
 // number as needed, as the Windows program's thread pool does.
 //
@@ -22,8 +23,8 @@
 #include <thread>
 
 #include "app/main_window.h"
+#include "platform/socket_network.h"
 #include "shared/program_state.h"
-#include "platform/posix/network_posix.h"
 #include "shared/text.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
@@ -162,8 +163,8 @@ class WatchedNetwork final : public Network {
 int main(int argc, char** argv) {
   const int lifetime = argc > 1 ? std::max(1, std::atoi(argv[1])) : 900;
   AllowingUi ui;
-  PosixNetwork posix;
-  WatchedNetwork network(posix);
+  SocketNetwork sockets;
+  WatchedNetwork network(sockets);
   CountingKeys keys;
   GrowingPool pool;
   ServerSetup ports{ui, network, keys, [&pool](std::function<void()> job) { pool.Start(std::move(job)); }, {}};
@@ -175,8 +176,8 @@ int main(int argc, char** argv) {
   std::printf("listening port=%d\n", network.ServerPort());
   std::fflush(stdout);
 
-  // The main loop's part. The Windows loop's wait ends on network activity; the posix adapter
-  // has no such signal, so a poll that found nothing is followed by a short pause instead.
+  // The main loop's part. The Windows loop's wait ends on network activity; the posix
+  // primitives have no such signal, so a poll that found nothing is followed by a short pause instead.
   std::atomic<bool> polling{true};
   std::thread poller([&] {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(lifetime);

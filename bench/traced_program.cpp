@@ -18,12 +18,13 @@
 #include "shared/program_state.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
+#include "platform/socket_network.h"
+#include "platform/socket_tcp_client.h"
 #include "platform/win32/digest_win32.h"
 #include "platform/win32/keys_win32.h"
 #include "platform/win32/network_adapters_win32.h"
-#include "platform/win32/network_win32.h"
 #include "platform/win32/shell_win32.h"
-#include "platform/win32/tcp_client_win32.h"
+#include "platform/win32/sockets_win32.h"
 #include "platform/win32/text_win32.h"
 #include "platform/win32/thread_pool_win32.h"
 #include "platform/win32/ui_win32.h"
@@ -244,9 +245,9 @@ int main() {
   trace = new Trace;
   tv::Win32Ui win32Ui;
   tv::GdiTextRenderer text;
-  tv::WinsockNetwork winsock;
+  tv::SocketNetwork winsock;
   tv::Win32Shell shell;
-  tv::WinsockTcpConnector connector;
+  tv::SocketTcpConnector connector;
   tv::BCryptFileDigest files;
   tv::Win32Keys win32Keys;
   TracedUi ui(win32Ui);
@@ -273,13 +274,13 @@ int main() {
     });
   };
   if (!networkThread) {
-    win32Ui.SetActivityEvent(winsock.WatchActivity(), tv::WinsockSockets::ActivitySeen,
+    win32Ui.SetActivityEvent(tv::sockets::WatchActivity(), tv::sockets::ActivitySeen,
                              [&winsock] { return winsock.HasFoundEvents(); });
   }
   tv::ServerSetup pollerPorts{ui, network, keys, settings.startHandler, {}};
   if (networkThread) {
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread([&pollerPorts, started, activity = static_cast<HANDLE>(tv::WinsockSockets::ActivityEvent())] {
+    std::thread([&pollerPorts, started, activity = static_cast<HANDLE>(tv::sockets::ActivityEvent())] {
       TracedNetwork::pollerThread = GetCurrentThreadId();
       SetEvent(started);
       for (;;) {

@@ -1,10 +1,12 @@
 #!/usr/bin/python3
-"""Packs a built Tastovolant.exe and its GFX/ folder for release.
+"""Packs a built Tastovolant.exe, its GFX/ folder and the icons beside it for release.
 
     make_release.py PROGRAM_DIR OUT_DIR VERSION [--no-installer]
 
-PROGRAM_DIR is where the build put the program (Tastovolant.exe, GFX/*.png). Into OUT_DIR go:
-  Tastovolant-VERSION/              the release folder: the program, GFX/, LIESMICH.txt, README.txt
+PROGRAM_DIR is where the build put the program (Tastovolant.exe, GFX/*.png, the browser icons).
+Into OUT_DIR go:
+  Tastovolant-VERSION/              the release folder: the program, GFX/, the browser icons,
+                                    LIESMICH.txt, README.txt
   Tastovolant-VERSION-win64.zip     that folder, zipped
   Tastovolant-VERSION-setup.exe     the installer (packaging/installer.nsi, makensis)
   Tastovolant-VERSION-update.txt    the update manifest of the release folder, which the maker's
@@ -28,6 +30,9 @@ import make_update_manifest  # noqa: E402
 
 PROGRAM = "Tastovolant.exe"
 READMES = ("LIESMICH.txt", "README.txt")
+# What browsers ask the program's server for beside the page: the tab's icon and a phone's
+# home-screen icon. Served from the program's folder, so they ship beside the exe.
+BROWSER_ICONS = ("favicon.ico", "apple-touch-icon.png", "apple-touch-icon-precomposed.png")
 ICON = os.path.join(ROOT, "src", "assets", "icon", "tastovolant.ico")
 
 
@@ -53,17 +58,22 @@ def stage(program_dir, folder):
     pictures = sorted(n for n in os.listdir(gfx) if n.lower().endswith(".png")) if os.path.isdir(gfx) else []
     if not pictures:
         raise ReleaseError(f"{gfx} holds no pictures")
+    missing = [name for name in BROWSER_ICONS if not os.path.isfile(os.path.join(program_dir, name))]
+    if missing:
+        raise ReleaseError(f"{program_dir} lacks {', '.join(missing)}: build the program first")
     if os.path.exists(folder):
         shutil.rmtree(folder)
     os.makedirs(os.path.join(folder, "GFX"))
     shutil.copy2(exe, os.path.join(folder, PROGRAM))
     for name in pictures:
         shutil.copy2(os.path.join(gfx, name), os.path.join(folder, "GFX", name))
+    for name in BROWSER_ICONS:
+        shutil.copy2(os.path.join(program_dir, name), os.path.join(folder, name))
     for name in READMES:
         with open(os.path.join(folder, name), "wb") as file:
             file.write(windows_text(os.path.join(HERE, name)))
         shutil.copystat(os.path.join(HERE, name), os.path.join(folder, name))
-    return sorted([PROGRAM, *READMES, *(f"GFX/{name}" for name in pictures)])
+    return sorted([PROGRAM, *BROWSER_ICONS, *READMES, *(f"GFX/{name}" for name in pictures)])
 
 
 def write_zip(folder, files, path):
@@ -115,7 +125,7 @@ def write_installer(folder, files, version, path):
 
 def main(argv):
     parser = argparse.ArgumentParser(description="Packs Tastovolant for release.")
-    parser.add_argument("program_dir", help="the build's program folder: Tastovolant.exe and GFX/")
+    parser.add_argument("program_dir", help="the build's program folder: Tastovolant.exe, GFX/, the browser icons")
     parser.add_argument("out_dir", help="where the release folder, zip, installer and manifest go")
     parser.add_argument("version", help="the program's version, e.g. 2.0.0")
     parser.add_argument("--no-installer", action="store_true", help="leave out the installer")

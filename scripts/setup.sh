@@ -12,6 +12,8 @@ packages=(
   libpng-dev zlib1g-dev libgtest-dev googletest libssl-dev libqrcodegencpp-dev zbar-tools
   python3-pil dpkg-dev chromium
   python3 nsis
+  # The browser test's other engines: WebKitGTK, driven from Debian's Python, and Firefox ESR.
+  gir1.2-webkit2-4.1 python3-gi python3-gi-cairo firefox-esr
   iproute2
 )
 # Node.js drives the browser test; the machine may bring its own, else Debian's.
@@ -86,8 +88,9 @@ if [ ! -f "$deps/lib/libqrcodegencpp.a" ]; then
   rm -rf "$work"
 fi
 
-# The browser test's driver (playwright-core, which uses Debian's Chromium; no browser download).
-if [ ! -d "$root/tests/browser/node_modules/playwright-core" ]; then
+# The browser test's drivers: playwright-core for Debian's Chromium, puppeteer-core for Debian's
+# Firefox; neither downloads a browser of its own.
+if [ ! -d "$root/tests/browser/node_modules/playwright-core" ] || [ ! -d "$root/tests/browser/node_modules/puppeteer-core" ]; then
   echo "setup: installing the browser test's npm packages"
-  (cd "$root/tests/browser" && npm ci --no-audit --no-fund >/dev/null)
+  (cd "$root/tests/browser" && PUPPETEER_SKIP_DOWNLOAD=1 npm ci --no-audit --no-fund >/dev/null)
 fi

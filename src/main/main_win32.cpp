@@ -1,13 +1,14 @@
 // The Windows program: the composition root, the one place that knows every adapter. It makes the
 // real adapters and hands them to the portable program.
 #include "app/program.h"
+#include "platform/socket_network.h"
+#include "platform/socket_tcp_client.h"
 #include "platform/win32/digest_win32.h"
 #include "platform/win32/keys_win32.h"
 #include "platform/win32/network_adapters_win32.h"
-#include "platform/win32/network_win32.h"
 #include "platform/win32/process_win32.h"
 #include "platform/win32/shell_win32.h"
-#include "platform/win32/tcp_client_win32.h"
+#include "platform/win32/sockets_win32.h"
 #include "platform/win32/text_win32.h"
 #include "platform/win32/thread_pool_win32.h"
 #include "platform/win32/ui_win32.h"
@@ -19,13 +20,13 @@
 int main() {
   tv::Win32Ui ui;
   tv::GdiTextRenderer text;
-  tv::WinsockNetwork network;
+  tv::SocketNetwork network;
   tv::Win32Shell shell;
-  tv::WinsockTcpConnector connector;
+  tv::SocketTcpConnector connector;
   tv::BCryptFileDigest files;
   tv::Win32Keys keys;
   tv::Win32NetworkAdapters adapters;
-  ui.SetActivityEvent(network.WatchActivity(), tv::WinsockSockets::ActivitySeen,
+  ui.SetActivityEvent(tv::sockets::WatchActivity(), tv::sockets::ActivitySeen,
                       [&network] { return network.HasFoundEvents(); });
   tv::ProgramSettings settings{TASTOVOLANT_SITE};
   settings.startHandler = tv::StartPooledThread;

@@ -12,7 +12,8 @@ struct RequestContext {
   ClientId client = 0;
   std::chrono::steady_clock::time_point startTick;
   std::uint32_t peerAddress = 0;  // first octet in the lowest byte; 0 when unknown
-  std::string head;               // as read, up to and including the blank line
+  std::string head;               // as read, up to and including the blank line; NULs left out
+  std::size_t bytesRead = 0;      // taken from the connection for the head, NULs included
   std::string userAgent;
   std::string requestLine;
   std::string method;

@@ -9,59 +9,80 @@ namespace tv {
 
 namespace {
 
-bool EndsWithBlankLine(const std::string& head) { return head.size() >= 4 && head.ends_with("\r\n\r\n"); }
+// What is left of the time until `deadline`, in whole milliseconds.
+std::chrono::milliseconds Left(std::chrono::steady_clock::time_point deadline) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+}
+
+// One peek looks at this much: a usual head whole, in a buffer on the handler's stack.
+constexpr std::size_t kPeekBytes = 2048;
+
+// A wait for data ends after this long at most and the reader looks again, so that a wake-up the
+// wait missed costs no more than this.
+constexpr std::chrono::milliseconds kLongestWait{1000};
 
 }  // namespace
 
-HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, const HeadLimits& limits) {
+HeadScan ScanRequestHead(std::string_view gathered, std::string_view bytes, std::size_t maxBytes) {
+  constexpr std::string_view kBlankLine = "\r\n\r\n";
+  // The head's last four bytes, NULs left out: enough to see the blank line end it.
+  std::string last(gathered.substr(gathered.size() - std::min(gathered.size(), kBlankLine.size())));
+  std::size_t size = gathered.size();
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    const char byte = bytes[i];
+    if (byte != '\0') {
+      ++size;
+      last.push_back(byte);
+      if (last.size() > kBlankLine.size()) last.erase(0, 1);
+    }
+    if (byte == '\n' && last == kBlankLine) return {HeadState::Complete, i + 1};
+    if (size >= maxBytes) return {HeadState::TooLong, i + 1};
+  }
+  return {HeadState::NeedMore, bytes.size()};
+}
+
+HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, const HeadLimits& limits,
+                        std::size_t* bytesTaken) {
   head.clear();
+  std::size_t taken = 0;
+  if (!bytesTaken) bytesTaken = &taken;
+  *bytesTaken = 0;
   const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
-  std::array<unsigned char, 2048> chunk;
+  std::array<unsigned char, kPeekBytes> chunk;
   while (true) {
     // Look at what waits, take exactly up to the end of the head, leave the rest.
     const std::size_t room = std::min(chunk.size(), limits.maxBytes - std::min(limits.maxBytes, head.size()) + 1);
     const int seen = network.Peek(client, std::span(chunk.data(), room));
     if (seen < 0) return HeadEnd::Failed;
     if (seen == 0) {
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = Left(deadline);
       if (left.count() <= 0) return HeadEnd::TimedOut;
-      network.WaitReadable(client, static_cast<int>(std::min<long long>(left.count(), 1000)));
+      network.WaitReadable(client, static_cast<int>(std::min(left, kLongestWait).count()));
       continue;
     }
-    std::size_t take = static_cast<std::size_t>(seen);
-    bool complete = false;
-    for (std::size_t i = 0; i < static_cast<std::size_t>(seen); ++i) {
-      const char byte = static_cast<char>(chunk[i]);
+    const std::string_view peeked(reinterpret_cast<const char*>(chunk.data()), static_cast<std::size_t>(seen));
+    const HeadScan scan = ScanRequestHead(head, peeked, limits.maxBytes);
+    for (const char byte : peeked.substr(0, scan.length)) {
       if (byte != '\0') head.push_back(byte);
-      if (byte == '\n' && EndsWithBlankLine(head)) {
-        take = i + 1;
-        complete = true;
-        break;
-      }
-      if (head.size() >= limits.maxBytes) {
-        take = i + 1;
-        break;
-      }
     }
     // The peeked bytes are ours: receive exactly as many as were used. They are in the head
     // already, so they must leave the connection, or the next look would take them again; a
     // receive may still find nothing just after the peek (Wine's sockets, under load).
     std::size_t consumed = 0;
-    while (consumed < take) {
-      const int got = network.Receive(client, std::span(chunk.data(), take - consumed));
+    while (consumed < scan.length) {
+      const int got = network.Receive(client, std::span(chunk.data(), scan.length - consumed));
       if (got < 0) return HeadEnd::Failed;
       if (got > 0) {
         consumed += static_cast<std::size_t>(got);
+        *bytesTaken += static_cast<std::size_t>(got);
         continue;
       }
-      const auto left =
-          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left = Left(deadline);
       if (left.count() <= 0) return HeadEnd::TimedOut;
-      network.WaitReadable(client, static_cast<int>(std::min<long long>(left.count(), 1000)));
+      network.WaitReadable(client, static_cast<int>(std::min(left, kLongestWait).count()));
     }
-    if (complete) return HeadEnd::Complete;
-    if (head.size() >= limits.maxBytes) return HeadEnd::TooLong;
+    if (scan.state == HeadState::Complete) return HeadEnd::Complete;
+    if (scan.state == HeadState::TooLong) return HeadEnd::TooLong;
     if (std::chrono::steady_clock::now() >= deadline) return HeadEnd::TimedOut;
   }
 }

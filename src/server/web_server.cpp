@@ -98,11 +98,13 @@ void RequestHandler(ServerSetup& server, ClientId client) {
   if (!RegisterClient(client)) return;
   Network& network = server.network;
   request.peerAddress = network.PeerAddress(client);
-  const HeadEnd end = ReadRequestHead(network, client, request.head, server.headLimits);
+  const HeadEnd end = ReadRequestHead(network, client, request.head, server.headLimits, &request.bytesRead);
   // A poll that sees a request before its handler takes it starts a second handler, which gets
   // the connection once the first is done and may find nothing more: no request to answer or log.
   // A connection that ended or stayed silent is closed, so that no later poll reports it again.
-  if (request.head.empty()) {
+  // A client that sent only NUL bytes did send something: its empty head is answered (with
+  // nothing) and logged like any other.
+  if (request.bytesRead == 0) {
     if (end == HeadEnd::TimedOut || end == HeadEnd::Failed) network.CloseClient(client);
     UnregisterClient(client);
     return;

@@ -55,6 +55,7 @@ class Client {
   Client& operator=(const Client&) = delete;
 
   [[nodiscard]] bool Connected() const { return connected_; }
+  [[nodiscard]] SOCKET Socket() const { return socket_; }
   bool Send(std::string_view bytes) {
     while (!bytes.empty()) {
       const int sent = send(socket_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
@@ -306,6 +307,29 @@ TEST_F(Hostile, HugeHeadsAreCutAtTheBoundAndTheConnectionClosed) {
     EXPECT_TRUE(client.ServerClosed());
     EXPECT_TRUE(IsWholeAnswer(Ask("GET / HTTP/1.1\r\n\r\n"))) << "the next client is served";
   }
+}
+
+// A client that sends only NUL bytes and hangs up sent a request all the same: it gets no answer
+// and one row in the log, with an empty device type, as the program logs every request it read.
+TEST_F(Hostile, AHeadOfNothingButNulBytesIsLogged) {
+  {
+    Client client(port_, "127.0.0.9");
+    ASSERT_TRUE(client.Connected());
+    client.Send(std::string(64, '\0'));
+    shutdown(client.Socket(), SD_SEND);
+    EXPECT_EQ(client.ReadAnswer(2s), "");
+  }
+  const auto rowOf = [&](const std::wstring& address) {
+    const int rows = static_cast<int>(SendMessageW(log_, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows; ++row) {
+      if (view_->Cell(log_, row, 1) == address) return row;
+    }
+    return -1;
+  };
+  ASSERT_TRUE(WaitUntil([&] { return rowOf(L"127.0.0.9") >= 0; }, 10s)) << "no row for the client";
+  const int row = rowOf(L"127.0.0.9");
+  EXPECT_EQ(view_->Cell(log_, row, 3), L" ()");
+  EXPECT_EQ(view_->Cell(log_, row, 4), L"1");
 }
 
 TEST_F(Hostile, NoFileNameReachesAFileOutsideTheProgramFolder) {

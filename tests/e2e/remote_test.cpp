@@ -18,6 +18,7 @@
 
 #include "assets/catalogue.h"
 #include "e2e/e2e_support.h"
+#include "e2e/program_view.h"
 
 namespace tv::e2e {
 namespace {
@@ -280,7 +281,8 @@ std::string ReadWholeFile(const std::wstring& path) {
   return text;
 }
 
-// Run by tests/browser/run.sh, which drives Chromium against the program while this waits.
+// Run by tests/browser/run.sh, which drives one browser engine after another against the program
+// while this test checks, after each, what the engine saw, the keys pressed and the client log.
 TEST_F(Remote, BrowserDriven) {
   const std::wstring dir = Environment(L"TASTOVOLANT_BROWSER_DIR");
   if (dir.empty()) GTEST_SKIP() << "run by tests/browser/run.sh";
@@ -288,6 +290,9 @@ TEST_F(Remote, BrowserDriven) {
   ASSERT_TRUE(StartServer(port));
   TickAllowAll();
   KeyWitness witness;
+  ProgramView view(program_.ProcessId());
+  ASSERT_TRUE(view.Usable());
+  HWND log = GetDlgItem(window_, 8);
   {
     const std::wstring partial = dir + L"\\port.part";
     FILE* file = _wfopen(partial.c_str(), L"wb");
@@ -296,21 +301,60 @@ TEST_F(Remote, BrowserDriven) {
     std::fclose(file);
     MoveFileW(partial.c_str(), (dir + L"\\port").c_str());
   }
-  std::string result;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        result = ReadWholeFile(dir + L"\\result.json");
-        return !result.empty();
-      },
-      120s))
-      << "the browser gave no result";
   char host[256] = {};
   gethostname(host, sizeof host);
-  EXPECT_NE(result.find("\"pictures\":7"), std::string::npos) << result;
-  EXPECT_NE(result.find(std::string("\"frameText\":\"") + host + "\""), std::string::npos) << result;
-  EXPECT_NE(result.find("\"error\":\"\""), std::string::npos) << result;
-  EXPECT_TRUE(WaitUntil([&] { return witness.Seen().size() >= 2; }, 5s));
-  EXPECT_EQ(witness.Seen(), (std::vector<std::string>{"down B3", "up B3"}));
+
+  // The device type that each engine's User-Agent makes in the log; every request comes from
+  // 127.0.0.1, so one row shows the latest engine.
+  struct Engine {
+    const char* name;
+    const wchar_t* deviceType;
+  };
+  const Engine engines[] = {
+      {"blink", L"Linux (Mozilla/5.0)"},  // Android Chrome's User-Agent
+      {"webkit", L"X11 (Mozilla/5.0)"},
+      {"gecko", L"X11 (Mozilla/5.0)"},
+  };
+  std::size_t keysBefore = 0;
+  for (const Engine& engine : engines) {
+    SCOPED_TRACE(engine.name);
+    const std::wstring name(engine.name, engine.name + std::strlen(engine.name));
+    std::string result;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+          result = ReadWholeFile(dir + L"\\" + name + L".json");
+          return !result.empty();
+        },
+        180s))
+        << "the browser gave no result";
+    EXPECT_NE(result.find("\"error\":\"\""), std::string::npos) << result;
+    EXPECT_NE(result.find("\"pictures\":7,"), std::string::npos) << result;
+    EXPECT_NE(result.find("\"rows\":[3,1,3]"), std::string::npos)
+        << "the buttons stand in rows of 3, 1 and 3: " << result;
+    EXPECT_NE(result.find(std::string("\"frameText\":\"") + host + "\""), std::string::npos) << result;
+    if (name != L"webkit") {
+      EXPECT_NE(result.find("\"favicon\":200"), std::string::npos) << result;
+      EXPECT_NE(result.find("\"pending\":[]"), std::string::npos) << "requests of the page load left open: " << result;
+    } else {
+      EXPECT_NE(result.find("\"touchIcons\":[\"180x180\",\"180x180\"]"), std::string::npos) << result;
+    }
+    EXPECT_TRUE(WaitUntil([&] { return witness.Seen().size() >= keysBefore + 2; }, 5s));
+    const std::vector<std::string> seen = witness.Seen();
+    EXPECT_EQ(std::vector<std::string>(seen.begin() + std::min(keysBefore, seen.size()), seen.end()),
+              (std::vector<std::string>{"down B3", "up B3"}));
+    keysBefore = seen.size();
+    // The log is written after each answer has gone out: wait for it to catch up.
+    EXPECT_TRUE(WaitUntil([&] { return view.Cell(log, 0, 3) == engine.deviceType; }, 5s))
+        << "the log shows the device type \"" << Narrow(view.Cell(log, 0, 3)) << "\"";
+    EXPECT_EQ(view.Cell(log, 0, 1), L"127.0.0.1");
+    // A request of this test's own (User-Agent "e2e") leaves the cell blank before the next
+    // engine, so a cell that no longer changes cannot pass for that engine's.
+    EXPECT_FALSE(Get(port, "/error.png").empty());
+    EXPECT_TRUE(WaitUntil([&] { return view.Cell(log, 0, 3) == L" ()"; }, 5s));
+    const std::wstring checked = dir + L"\\" + name + L".checked";
+    FILE* file = _wfopen(checked.c_str(), L"wb");
+    if (file) std::fclose(file);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// Reading a request head from a connection that delivers the input in chunks, then taking the
-// head apart.
+// Reading a request head from a connection that delivers the input in chunks, scanning it for its
+// end without a connection, then taking the head apart.
 //
 // Input: one byte for the chunk size (bits 0-6) and whether receives stutter (bit 7), one for the
 // head's size bound, then the client's bytes.
@@ -111,6 +111,30 @@ ExpectedHead HeadOfStream(std::string_view bytes, std::size_t maxBytes) {
 
 bool IsSubstring(std::string_view part, std::string_view whole) { return whole.find(part) != std::string_view::npos; }
 
+// The head scanner on its own finds the end that the whole stream says, given the stream at once
+// and given it in two pieces.
+void CheckScanner(Findings& findings, std::string_view bytes, std::size_t split, std::size_t maxBytes,
+                  const ExpectedHead& expected) {
+  const HeadState state = expected.end == HeadEnd::Complete  ? HeadState::Complete
+                          : expected.end == HeadEnd::TooLong ? HeadState::TooLong
+                                                             : HeadState::NeedMore;
+  const HeadScan whole = ScanRequestHead("", bytes, maxBytes);
+  findings.Check(whole.state == state && whole.length == expected.consumed,
+                 "the scanner finds the head's end in the whole stream");
+  const std::string_view first = bytes.substr(0, std::min(split, bytes.size()));
+  HeadScan pieces = ScanRequestHead("", first, maxBytes);
+  if (pieces.state == HeadState::NeedMore) {
+    std::string gathered;
+    for (const char byte : first) {
+      if (byte != '\0') gathered.push_back(byte);
+    }
+    const HeadScan second = ScanRequestHead(gathered, bytes.substr(first.size()), maxBytes);
+    pieces = {second.state, first.size() + second.length};
+  }
+  findings.Check(pieces.state == whole.state && pieces.length == whole.length,
+                 "the scanner finds the same end in the stream cut in two");
+}
+
 }  // namespace
 
 std::string RequestHeadInput(Input input) {
@@ -135,6 +159,7 @@ std::string RequestHeadInput(Input input) {
   findings.Check(!connection.spun, "after finding nothing the reader waits before it looks again");
   findings.Check(!connection.waitedWithData, "the reader never waits while bytes are waiting");
   findings.Check(!connection.emptyBuffer, "the reader never asks for bytes without room for them");
+  CheckScanner(findings, bytes, chunk, limits.maxBytes, expected);
 
   RequestContext request;
   request.head = head;

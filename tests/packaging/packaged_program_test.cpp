@@ -35,8 +35,8 @@ std::wstring Folder(std::wstring path) {
 }
 
 std::string Utf8(const std::wstring& text) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr,
-                                       nullptr);
+  const int size =
+      WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string out(static_cast<std::size_t>(size), '\0');
   WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
   return out;
@@ -134,14 +134,15 @@ void ClickControl(HWND window, int number) {
   ClickAt(window, (r.left + r.right) / 2, (r.top + r.bottom) / 2);
 }
 
-// The program serves GFX\ from its working directory: lets everybody in, starts the server on a
-// free port and fetches a button picture, which must be the file in `folder`.
-void ExpectServesAGfxPicture(HWND window, const std::wstring& folder) {
+// The program serves GFX\ and the browser icons from its working directory: lets everybody in,
+// starts the server on a free port and fetches a button picture and the tab's icon, which must be
+// the files in `folder`.
+void ExpectServesItsFiles(HWND window, const std::wstring& folder) {
   const WinsockSession winsock;
   SetForegroundWindow(window);
   ClickControl(window, kAllowAllBox);
-  ASSERT_TRUE(WaitUntil([&] { return SendMessageW(GetDlgItem(window, kAllowAllBox), BM_GETCHECK, 0, 0) == BST_CHECKED; },
-                        5s));
+  ASSERT_TRUE(
+      WaitUntil([&] { return SendMessageW(GetDlgItem(window, kAllowAllBox), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5s));
   const int port = FreePort();
   const std::wstring portText = std::to_wstring(port);
   SendMessageW(GetDlgItem(window, kPortField), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(portText.c_str()));
@@ -154,15 +155,19 @@ void ExpectServesAGfxPicture(HWND window, const std::wstring& folder) {
       },
       10s))
       << "the server did not start";
-  const std::string expected = FileBytes(folder + L"\\GFX\\pp_0.png");
-  ASSERT_FALSE(expected.empty());
-  const std::optional<std::string> served = FetchFromLoopback(port, "/GFX/pp_0.png");
-  ASSERT_TRUE(served.has_value()) << "no 200 for /GFX/pp_0.png";
-  EXPECT_TRUE(*served == expected) << "the served picture is not the one in GFX\\ (" << served->size() << " bytes)";
+  for (const auto& [path, file] :
+       {std::pair{"/GFX/pp_0.png", L"\\GFX\\pp_0.png"}, {"/favicon.ico", L"\\favicon.ico"}}) {
+    SCOPED_TRACE(path);
+    const std::string expected = FileBytes(folder + file);
+    ASSERT_FALSE(expected.empty());
+    const std::optional<std::string> served = FetchFromLoopback(port, path);
+    ASSERT_TRUE(served.has_value()) << "no 200";
+    EXPECT_TRUE(*served == expected) << "the served file is not the one in the folder (" << served->size() << " bytes)";
+  }
 }
 
 // What every start must show: the program that runs is the one in `folder`, it runs in that
-// folder, and it serves the pictures of its GFX\.
+// folder, and it serves the files beside it.
 void ExpectRunsFromItsFolder(HWND window, const std::wstring& folder) {
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
@@ -175,7 +180,7 @@ void ExpectRunsFromItsFolder(HWND window, const std::wstring& folder) {
   ASSERT_TRUE(workingDirectory.has_value());
   EXPECT_EQ(Folder(*image), Folder(folder + L"\\Tastovolant.exe")) << Utf8(*image);
   EXPECT_EQ(Folder(*workingDirectory), Folder(folder)) << Utf8(*workingDirectory);
-  ExpectServesAGfxPicture(window, folder);
+  ExpectServesItsFiles(window, folder);
 }
 
 // A program started through the shell, as a double click on a shortcut starts it. The shell may
@@ -208,8 +213,8 @@ class ShellStartedProgram {
     if (!window_) return false;
     DWORD processId = 0;
     GetWindowThreadProcessId(window_, &processId);
-    process_ = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE,
-                           processId);
+    process_ =
+        OpenProcess(SYNCHRONIZE | PROCESS_QUERY_INFORMATION | PROCESS_VM_READ | PROCESS_TERMINATE, FALSE, processId);
     return process_ != nullptr && WaitUntil([&] { return IsWindowVisible(window_) != FALSE; }, timeout);
   }
   [[nodiscard]] HWND MainWindow() const { return window_; }

@@ -23,7 +23,8 @@ import zipfile
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 BUTTONS = ("bw", "fw", "pp", "st", "vd", "vm", "vu")
 PICTURES = [f"GFX/{button}_{state}.png" for button in BUTTONS for state in (0, 1)]
-RELEASE_FILES = sorted(PICTURES + ["LIESMICH.txt", "README.txt", "Tastovolant.exe"])
+BROWSER_ICONS = ["favicon.ico", "apple-touch-icon.png", "apple-touch-icon-precomposed.png"]
+RELEASE_FILES = sorted(PICTURES + BROWSER_ICONS + ["LIESMICH.txt", "README.txt", "Tastovolant.exe"])
 INSTALL_DIR = r"C:\Program Files\Tastovolant"
 SHORTCUT = r"C:\ProgramData\Microsoft\Windows\Start Menu\Programs\Tastovolant.lnk"
 UNINSTALL_KEY = r"HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tastovolant"
@@ -158,9 +159,9 @@ def check_readme(name, data):
     topics = {
         "LIESMICH.txt": ["http://", ":8080", "Port", "Firewall", "Privat", "WLAN", "Server starten."],
         "README.txt": ["http://", ":8080", "port", "Firewall", "Private", "Wi-Fi", "Server starten."],
-    }[name]
+    }[name] + BROWSER_ICONS
     missing = [topic for topic in topics if topic not in text]
-    check(not missing, f"{name}: tells how to connect and what to do when the phone can't " + (
+    check(not missing, f"{name}: tells how to connect, what to do when the phone can't and which files to keep " + (
         f"(missing {missing})" if missing else ""))
 
 
@@ -169,7 +170,8 @@ def check_zip(zip_path, program_dir, version):
     with zipfile.ZipFile(zip_path) as archive:
         names = archive.namelist()
         check(sorted(names) == [top + name for name in RELEASE_FILES],
-              f"the zip holds exactly {len(RELEASE_FILES)} files under {top}: the program, GFX/, the read-mes"
+              f"the zip holds exactly {len(RELEASE_FILES)} files under {top}: the program, GFX/, the icons, "
+              "the read-mes"
               + ("" if sorted(names) == [top + n for n in RELEASE_FILES] else f" (it holds {names})"))
         check(archive.testzip() is None, "every file of the zip reads back with its checksum")
         contents = {name[len(top):]: archive.read(name) for name in names if name.startswith(top)}
@@ -178,6 +180,10 @@ def check_zip(zip_path, program_dir, version):
     changed = [p for p in PICTURES if contents.get(p) != open(os.path.join(ROOT, "src", "assets", "gfx",
                                                                              os.path.basename(p)), "rb").read()]
     check(not changed, "the zip's GFX pictures are the program's button pictures" + (f" ({changed})" if changed else ""))
+    drawn = os.path.join(ROOT, "src", "assets", "browser_icons")
+    changed = [n for n in BROWSER_ICONS if contents.get(n) != open(os.path.join(drawn, n), "rb").read()]
+    check(not changed, "the zip's browser icons, beside the program, are the drawn ones" + (
+        f" ({changed})" if changed else ""))
     for name in ("LIESMICH.txt", "README.txt"):
         if check(name in contents, f"the zip has {name}"):
             check_readme(name, contents[name])

@@ -15,7 +15,7 @@
 #include <unistd.h>
 
 #include "fakes/fake_update_ports.h"
-#include "platform/posix/tcp_client_posix.h"
+#include "platform/socket_tcp_client.h"
 #include "update/fetch_client.h"
 
 namespace tv {
@@ -457,7 +457,7 @@ class ScriptedHttpServer {
 };
 
 struct LoopbackFetch : ::testing::Test {
-  PosixTcpConnector connector;
+  SocketTcpConnector connector;
 
   // Polls a millisecond apart: long enough for the server's thread to answer within the limit.
   static FetchOptions OptionsFor(const ScriptedHttpServer& server) {
@@ -605,8 +605,8 @@ TEST_F(LoopbackFetch, HeadAndBodyMayArriveInPieces) {
   }
 }
 
-TEST(PosixTcpConnector, RefusesAnEmptyHostAndAPortWithoutListener) {
-  PosixTcpConnector connector;
+TEST(SocketTcpConnector, RefusesAnEmptyHostAndAPortWithoutListener) {
+  SocketTcpConnector connector;
   EXPECT_EQ(connector.Connect("", 80), nullptr);
   // A port that was just free: bound, not listened on, then released.
   const int probe = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -621,9 +621,9 @@ TEST(PosixTcpConnector, RefusesAnEmptyHostAndAPortWithoutListener) {
   close(probe);
 }
 
-TEST(PosixTcpConnector, ReceivesNothingWhileSilentAndFailsOnceClosed) {
+TEST(SocketTcpConnector, ReceivesNothingWhileSilentAndFailsOnceClosed) {
   ScriptedHttpServer server({{{{"x", 0}}, true}});
-  PosixTcpConnector connector;
+  SocketTcpConnector connector;
   auto connection = connector.Connect("127.0.0.1", server.Port());
   ASSERT_NE(connection, nullptr);
   unsigned char byte = 0;

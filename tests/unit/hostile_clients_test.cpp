@@ -1,11 +1,10 @@
 // Hostile clients against the web server, and hostile servers against the update check, on real
-// loopback sockets: the posix network adapter, the program's window on fakes, and the client log
+// loopback sockets: the socket network adapter, the program's window on fakes, and the client log
 // kept as the program keeps it. Every case is bounded in connections, bytes and time.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -13,7 +12,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,24 +21,24 @@
 
 #include "app/main_window.h"
 #include "shared/program_state.h"
+#include "shared/text.h"
 #include "assets/catalogue.h"
 #include "fakes/fake_program.h"
-#include "platform/posix/network_posix.h"
-#include "platform/posix/tcp_client_posix.h"
+#include "platform/socket_network.h"
+#include "platform/socket_tcp_client.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
-#include "shared/text.h"
 #include "update/update_checker.h"
-#include "unit/loopback_client.h"
+#include "unit/loopback_server.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using loopback::Body;
 using loopback::Client;
 using loopback::WaitFor;
-
 
 int EntriesIn(const char* folder) {
   const std::filesystem::directory_iterator entries(folder);
@@ -58,11 +56,6 @@ bool RaiseFileLimit(rlim_t wanted) {
   return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
 }
 
-std::string Body(const std::string& answer) {
-  const std::size_t end = answer.find("\r\n\r\n");
-  return end == std::string::npos ? std::string() : answer.substr(end + 4);
-}
-
 // An answer that arrived whole: 200, and exactly the body its head announces.
 bool IsWholeAnswer(const std::string& answer) {
   const std::size_t end = answer.find("\r\n\r\n");
@@ -71,92 +64,26 @@ bool IsWholeAnswer(const std::string& answer) {
          answer.size() == end + 4 + std::stoul(answer.substr(at + 16));
 }
 
-// Request handlers on threads of their own, as the program starts them, counted so that a case
-// can wait for every one to end.
-class HandlerThreads {
- public:
-  void Start(std::function<void()> body) {
-    {
-      std::lock_guard guard(lock_);
-      ++running_;
-    }
-    std::thread([this, body = std::move(body)] {
-      body();
-      std::lock_guard guard(lock_);
-      --running_;
-      ended_.notify_all();
-    }).detach();
-  }
-  bool WaitUntilNoneRuns(std::chrono::milliseconds timeout) {
-    std::unique_lock guard(lock_);
-    return ended_.wait_for(guard, timeout, [this] { return running_ == 0; });
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable ended_;
-  int running_ = 0;
-};
-
 const std::string kPress = "GET /host?m=vu HTTP/1.1\r\nHost: pc\r\nUser-Agent: Phone/1.0 (Android; x)\r\n\r\n";
 constexpr std::size_t kBigFileBytes = 8 * 1024 * 1024;
 
-// The program's server on an ephemeral loopback port with a poller in the main loop's role, and
-// the fixture's own count of open files and threads to see that an attack leaves nothing behind.
-class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
+// The loopback server polled briskly, with everybody allowed, and the fixture's own count of
+// open files and threads to see that an attack leaves nothing behind.
+class HostileClients : public loopback::ServerTest {
  protected:
+  HostileClients() { pollPause_ = 50us; }
   void SetUp() override {
     ASSERT_TRUE(RaiseFileLimit(4096)) << "the cap case needs room for 2 x 1025 sockets";
-    folder_ = std::filesystem::temp_directory_path() / ("tastovolant_hostile_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_ / "work" / "GFX");
-    std::ofstream(folder_ / "work" / "GFX" / "pp_0.png", std::ios::binary) << "PNG";
-    {
-      std::ofstream big(folder_ / "work" / "big.png", std::ios::binary);
-      for (std::size_t i = 0; i < kBigFileBytes; ++i) big.put(static_cast<char>('a' + i % 26));
-    }
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_ / "work");
-
-    ASSERT_TRUE(program_.StartUp());
-    ServerRunning = 0;
-    ports_.startHandler = [this](std::function<void()> body) { handlers_.Start(std::move(body)); };
-    // The reverse lookup goes to a fake, so no resolver is asked about the test's loopback
-    // addresses.
-    ports_.nameLookups = &lookups_;
-    ports_.requestLogged = [this](const RequestContext& request) {
-      std::size_t longest = longestHead_;
-      while (request.head.size() > longest && !longestHead_.compare_exchange_weak(longest, request.head.size())) {
-      }
-    };
-    ui.TypeSpin(kPortSpin, 0);
-    StartStopServer(ports_);
-    ASSERT_EQ(ServerRunning, 1);
-    port_ = posix_.ServerPort();
-    ASSERT_GT(port_, 0);
-    polling_ = true;
-    poller_ = std::thread([this] {
-      while (polling_) {
-        PollServerOnce(ports_);
-        std::this_thread::sleep_for(50us);
-      }
-    });
+    loopback::ServerTest::SetUp();
+    if (HasFatalFailure()) return;
     ui.SetChecked(kAllowAllBox, true);
     filesBefore_ = OpenFiles();
     threadsBefore_ = Threads();
   }
-  void TearDown() override {
-    polling_ = false;
-    if (poller_.joinable()) poller_.join();
-    if (ServerRunning) StartStopServer(ports_);
-    // Closing the server wakes every handler; one still running after this would use a dead
-    // fixture.
-    if (!handlers_.WaitUntilNoneRuns(60s)) {
-      ADD_FAILURE() << "handlers still run after the server closed";
-      std::abort();
-    }
-    if (!previous_.empty()) std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
-    AddressRowList = nullptr;
+  void MakeFiles() override {
+    std::ofstream(Folder() / "work" / "GFX" / "pp_0.png", std::ios::binary) << "PNG";
+    std::ofstream big(Folder() / "work" / "big.png", std::ios::binary);
+    for (std::size_t i = 0; i < kBigFileBytes; ++i) big.put(static_cast<char>('a' + i % 26));
   }
 
   // Every handler ended and the server holds no more sockets or threads than before the attack.
@@ -169,12 +96,6 @@ class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
            std::to_string(Threads()) + " (before " + std::to_string(threadsBefore_) + ")";
   }
 
-  std::string Ask(std::string_view request, const char* source = nullptr) {
-    Client client(port_, source);
-    EXPECT_TRUE(client.Connected());
-    client.Send(request);
-    return client.ReadAnswer();
-  }
   // The client log's request count per address.
   std::map<std::string, std::int64_t> RequestsPerAddress() {
     std::map<std::string, std::int64_t> counts;
@@ -188,21 +109,10 @@ class HostileClients : public ::testing::Test, public fakes::ProgramHarness {
   }
   std::string HostFrame() {
     std::string frame(assets::AsText(assets::kHostFrame));
-    return frame.replace(frame.find("HOST"), 4, posix_.HostName());
+    return frame.replace(frame.find("HOST"), 4, sockets_.HostName());
   }
 
-  PosixNetwork posix_;
-  fakes::FakeNetwork lookups_;
-  Program program_{Ports{ui, text, posix_, shell, connector, files, keys, adapters}, settings};
-  ServerSetup ports_{ui, posix_, keys, {}, {}};
-  HandlerThreads handlers_;
-  std::atomic<std::size_t> longestHead_{0};
-  int port_ = 0;
-
  private:
-  std::filesystem::path folder_, previous_;
-  std::atomic<bool> polling_{false};
-  std::thread poller_;
   int filesBefore_ = 0, threadsBefore_ = 0;
 };
 
@@ -447,7 +357,7 @@ TEST_F(HostileClients, AHandlerThatFindsNoRequestLogsNone) {
 TEST(ConnectionCap, ClientsThatHungUpMakeRoomForNewOnesThatKeepComing) {
   constexpr int kCap = 1024, kNewcomers = 50;
   ASSERT_TRUE(RaiseFileLimit(4096));
-  PosixNetwork network;
+  SocketNetwork network;
   ASSERT_TRUE(network.CreateServer(0));
   std::vector<std::unique_ptr<Client>> gone;
   int accepted = 0;
@@ -478,7 +388,7 @@ TEST(ConnectionCap, ClientsThatHungUpMakeRoomForNewOnesThatKeepComing) {
 // a connection whose client had gone was never reached: the table filled with dead sockets, every
 // poll grew slower, and the cap was reached.
 TEST(ConnectionTurns, GoneClientsAreForgottenWhileNewOnesKeepSending) {
-  PosixNetwork network;
+  SocketNetwork network;
   ASSERT_TRUE(network.CreateServer(0));
   const auto accept = [&] {
     for (int poll = 0; poll < 1000; ++poll) {
@@ -606,7 +516,7 @@ struct HostileUpdateServers : ::testing::Test {
   fakes::FakeUi ui;
   fakes::FakeShell shell;
   fakes::FakeFileDigest files;
-  PosixTcpConnector connector;
+  SocketTcpConnector connector;
 
   // The whole update check, on a thread of its own as the program runs it.
   void Check(const FetchOptions& options) {

@@ -12,6 +12,51 @@ RequestContext Parsed(std::string head) {
   return request;
 }
 
+TEST(ScanRequestHeadTest, FindsTheEndOfAHeadInTheBytesAClientSent) {
+  struct Case {
+    const char* name;
+    std::string gathered, bytes;
+    std::size_t maxBytes;
+    HeadState state;
+    std::size_t length;
+  };
+  using std::string_literals::operator""s;
+  const Case cases[] = {
+      {"a whole head and more", "", "GET / HTTP/1.1\r\nHost: x\r\n\r\nGET", 100, HeadState::Complete, 27},
+      {"no blank line yet", "", "GET / HTTP/1.1\r\n", 100, HeadState::NeedMore, 16},
+      {"nothing yet", "", "", 100, HeadState::NeedMore, 0},
+      {"NULs inside the blank line", "", "GET /\0 HTTP/1.1\r\n\0\r\0\n"s, 100, HeadState::Complete, 21},
+      {"bare line feeds", "", "GET / HTTP/1.1\nHost: x\n\n", 100, HeadState::NeedMore, 24},
+      {"at the bound", "", std::string(20, 'x'), 8, HeadState::TooLong, 8},
+      {"NULs do not count towards the bound", "", "\0\0abc"s, 3, HeadState::TooLong, 5},
+      {"the blank line at the bound", "", "GET\r\n\r\n", 7, HeadState::Complete, 7},
+      {"the end of a gathered head", "GET / HTTP/1.1\r\n\r", "\nGET", 100, HeadState::Complete, 1},
+      {"the bound of a gathered head", std::string(6, 'x'), "abc", 8, HeadState::TooLong, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const HeadScan scan = ScanRequestHead(c.gathered, c.bytes, c.maxBytes);
+    EXPECT_EQ(scan.state, c.state);
+    EXPECT_EQ(scan.length, c.length);
+  }
+}
+
+TEST(ScanRequestHeadTest, AHeadInPiecesEndsWhereItEndsWhole) {
+  const std::string sent = "GET /x HTTP/1.1\r\nUser-Agent: y\r\n\r\nnext";
+  const HeadScan whole = ScanRequestHead("", sent, 1000);
+  ASSERT_EQ(whole.state, HeadState::Complete);
+  for (std::size_t split = 0; split <= whole.length; ++split) {
+    SCOPED_TRACE(split);
+    const std::string first = sent.substr(0, split);
+    ASSERT_EQ(ScanRequestHead("", first, 1000).state,
+              split == whole.length ? HeadState::Complete : HeadState::NeedMore);
+    if (split == whole.length) continue;
+    const HeadScan rest = ScanRequestHead(first, std::string_view(sent).substr(split), 1000);
+    EXPECT_EQ(rest.state, HeadState::Complete);
+    EXPECT_EQ(split + rest.length, whole.length);
+  }
+}
+
 TEST(ParseRequestTest, RequestLinesAreTakenApart) {
   struct Case {
     const char* line;

@@ -1,147 +1,57 @@
-// The web server end to end on real loopback sockets: the posix network adapter, the fake window.
+// The web server end to end on real loopback sockets: the socket network adapter, the fake window.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <fstream>
+#include <map>
 #include <thread>
 
 #include "app/main_window.h"
 #include "shared/program_state.h"
 #include "assets/catalogue.h"
-#include "fakes/fake_program.h"
-#include "platform/posix/network_posix.h"
 #include "server/routes.h"
 #include "server/web_server.h"
-#include "unit/loopback_client.h"
+#include "unit/loopback_server.h"
 
 namespace tv {
 namespace {
 
 using namespace std::chrono_literals;
 
+using loopback::Body;
 using loopback::Client;
 using loopback::WaitFor;
-
-std::string Body(const std::string& answer) {
-  const std::size_t end = answer.find("\r\n\r\n");
-  return end == std::string::npos ? std::string() : answer.substr(end + 4);
-}
 
 std::string Head(std::size_t length, const char* type) {
   return "HTTP/1.1 200 OK\r\nServer: Tastovolant/2.0.0 (Windows)\r\nContent-Length: " + std::to_string(length) +
          "\r\nContent-Language: de\r\nContent-Type: " + type + "\r\nConnection: close\r\n\r\n";
 }
 
-// The program's window on fakes, a real server on an ephemeral loopback port, and a poller in
-// the main thread's role. Handlers run on threads that the fixture joins.
-class WebServer : public ::testing::Test, public fakes::ProgramHarness {
+// The loopback server with a short head deadline, a few files to serve and a canary file beside
+// the working directory that no request may reach.
+class WebServer : public loopback::ServerTest {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() / ("tastovolant_server_" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder_ / "work" / "GFX");
-    std::ofstream(folder_ / "canary.txt") << "secret";
-    std::ofstream(folder_ / "work" / "GFX" / "pp_0.png", std::ios::binary) << std::string("PNG\0bytes", 9);
-    std::ofstream(folder_ / "work" / "index.html") << "<html></html>";
-    std::ofstream(folder_ / "work" / "empty.png");
-    previous_ = std::filesystem::current_path();
-    std::filesystem::current_path(folder_ / "work");
-
-    ASSERT_TRUE(program_.StartUp());
-    ServerRunning = 0;
-    ports_.headLimits.deadline = 400ms;
-    ports_.startHandler = [this](std::function<void()> body) {
-      std::lock_guard guard(handlersLock_);
-      handlers_.emplace_back(std::move(body));
-    };
-    // The client log's reverse lookups go to a fake, so no resolver is asked about the test's
-    // loopback addresses.
-    ports_.nameLookups = &lookups_;
-    ports_.requestLogged = [this](const RequestContext& request) {
-      std::lock_guard guard(handlersLock_);
-      logged_.push_back(request);
-    };
-    StartServer();
-  }
-  void TearDown() override {
-    StopPolling();
-    if (ServerRunning) StartStopServer(ports_);
-    JoinHandlers();
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(folder_);
-    AddressRowList = nullptr;
+  WebServer() { ports_.headLimits.deadline = 400ms; }
+  void MakeFiles() override {
+    std::ofstream(Folder() / "canary.txt") << "secret";
+    std::ofstream(Folder() / "work" / "GFX" / "pp_0.png", std::ios::binary) << std::string("PNG\0bytes", 9);
+    std::ofstream(Folder() / "work" / "index.html") << "<html></html>";
+    std::ofstream(Folder() / "work" / "empty.png");
   }
 
-  void JoinHandlers() {
-    // Handlers still log while they end, which takes the lock: join them outside it.
-    std::vector<std::thread> ending;
-    {
-      std::lock_guard guard(handlersLock_);
-      ending.swap(handlers_);
-    }
-    for (std::thread& handler : ending) handler.join();
-  }
-
-  void StartServer() {
-    ui.TypeSpin(kPortSpin, 0);
-    StartStopServer(ports_);
-    ASSERT_EQ(ServerRunning, 1);
-    port_ = posix_.ServerPort();
-    ASSERT_GT(port_, 0);
-    polling_ = true;
-    poller_ = std::thread([this] {
-      while (polling_) {
-        PollServerOnce(ports_);
-        std::this_thread::sleep_for(200us);
-      }
-    });
-  }
-  void StopPolling() {
-    polling_ = false;
-    if (poller_.joinable()) poller_.join();
-  }
-
-  std::string Ask(const std::string& request, const char* source = nullptr) {
-    Client client(port_, source);
-    EXPECT_TRUE(client.Connected());
-    client.Send(request);
-    return client.ReadAnswer();
-  }
   std::string Get(const std::string& target) { return Ask("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"); }
-  int Handlers() {
-    std::lock_guard guard(handlersLock_);
-    return static_cast<int>(handlers_.size());
-  }
-  std::vector<RequestContext> Logged() {
-    std::lock_guard guard(handlersLock_);
-    return logged_;
-  }
-
-  PosixNetwork posix_;
-  Program program_{Ports{ui, text, posix_, shell, connector, files, keys, adapters}, settings};
-  fakes::FakeNetwork lookups_;
-  ServerSetup ports_{ui, posix_, keys, {}, {}};
-  int port_ = 0;
-
- private:
-  std::filesystem::path folder_, previous_;
-  std::mutex handlersLock_;
-  std::vector<std::thread> handlers_;
-  std::vector<RequestContext> logged_;
-  std::atomic<bool> polling_{false};
-  std::thread poller_;
+  int Handlers() { return handlers_.Started(); }
 };
 
 TEST_F(WebServer, RoutesAnswerWithTheirExactBytes) {
   const std::string page(assets::AsText(assets::kMainPage)), refusal(assets::AsText(assets::kRefusalPage));
   const std::string error(assets::AsText(assets::kErrorImage));
-  const std::string host = posix_.HostName();
+  const std::string host = sockets_.HostName();
   std::string frame(assets::AsText(assets::kHostFrame));
   const std::string refusedFrame = frame.replace(frame.find("HOST"), 4, "ZUGRIFF VERWEIGERT!");
   frame = std::string(assets::AsText(assets::kHostFrame));
@@ -206,7 +116,7 @@ TEST_F(WebServer, ARefusedRequestIsToldWithItsAddressAndAgentAndAnAllowedOneIsNo
   Ask("GET /error.png HTTP/1.1\r\nUser-Agent: Allowed/1.0\r\n\r\n", "127.0.0.2");
   // Told after the log, so once both are logged and their handlers are done.
   ASSERT_TRUE(WaitFor([this] { return Logged().size() == 2; }));
-  JoinHandlers();
+  ASSERT_TRUE(handlers_.WaitUntilNoneRuns(5s));
   EXPECT_EQ(told, (std::vector<std::pair<std::uint32_t, std::string>>{{0x0100007F, "Refused/1.0 (Phone; x)"}}));
 }
 
@@ -268,6 +178,37 @@ TEST_F(WebServer, RequestsOnAKeptConnectionAreServedOneAfterTheOther) {
   EXPECT_EQ(keys.Pressed(), (std::vector<std::uint16_t>{0xB3, 0xB0}));
   EXPECT_EQ(Logged()[0].target, "/host?m=pp");
   EXPECT_EQ(Logged()[1].target, "/host?m=fw");
+}
+
+// Its bytes were read, so such a client is a request like any other: answered with nothing, logged
+// once, with an empty device type. Whether it then hangs up or goes silent makes no difference but
+// that the silent one is closed at the head's deadline.
+TEST_F(WebServer, AHeadOfNothingButNulBytesIsLoggedLikeAnyRequest) {
+  const std::string nuls(64, '\0');
+  {
+    Client hangsUp(port_, "127.0.0.7");
+    hangsUp.Send(nuls);
+    hangsUp.HangUp();
+    EXPECT_EQ(hangsUp.ReadAnswer(1s), "");
+  }
+  Client silent(port_, "127.0.0.8");
+  silent.Send(nuls);
+  EXPECT_EQ(silent.ReadAnswer(1s), "");
+  EXPECT_TRUE(silent.ServerClosed());
+  ASSERT_TRUE(WaitFor([&] { return Logged().size() == 2; }));
+  for (const RequestContext& request : Logged()) {
+    EXPECT_EQ(request.head, "");
+    EXPECT_EQ(request.bytesRead, nuls.size());
+  }
+  std::map<std::string, ClientLogRow> rows;
+  for (const ClientLogRow& row : ui.Log()) rows[row[kLogAddressColumn]] = row;
+  for (const char* address : {"127.0.0.7", "127.0.0.8"}) {
+    ASSERT_EQ(rows.count(address), 1u) << address;
+    EXPECT_EQ(rows[address][kLogDeviceTypeColumn], " ()") << address;
+    EXPECT_EQ(rows[address][kLogRequestsColumn], "1") << address;
+  }
+  // The handler that finds a connection already served still logs nothing.
+  EXPECT_EQ(ui.Log().size(), 2u);
 }
 
 TEST_F(WebServer, AClientThatSendsNothingStartsNoHandler) {

@@ -23,6 +23,9 @@ REPO_ROOT = HERE.parents[1]
 
 PICS, GFX = "src/assets/pictures/", "src/assets/gfx/"
 ICON = "src/assets/icon/tastovolant.ico"
+BROWSER_ICONS = "src/assets/browser_icons/"
+FAVICON = BROWSER_ICONS + "favicon.ico"
+TOUCH_ICONS = (BROWSER_ICONS + "apple-touch-icon.png", BROWSER_ICONS + "apple-touch-icon-precomposed.png")
 
 # Every PNG the program loads: path -> (size, mode).
 PNGS = {
@@ -40,6 +43,11 @@ PNGS = {
 for _kind in ("bw", "pp", "fw", "st", "vd", "vm", "vu"):
     for _state in (0, 1):
         PNGS[GFX + f"{_kind}_{_state}.png"] = ((96, 96), "RGBA")
+# A PNG under the name favicon.ico; the home-screen icons opaque, as a phone fills
+# transparency with black.
+PNGS[FAVICON] = ((32, 32), "RGBA")
+for _touch in TOUCH_ICONS:
+    PNGS[_touch] = ((180, 180), "RGB")
 
 PNG_COLOUR_TYPE = {"RGB": 2, "RGBA": 6}
 SCREEN = (80, 80, 141, 212)
@@ -208,6 +216,13 @@ def check_tree(root):
         p.check(covered > 0.15, f"{rel}: only {covered:.0%} of the picture is drawn")
         if rel.startswith(GFX):
             p.check(transparent_outside(im, 47.75), f"{rel}: drawing outside the round button")
+
+    touch = [images.get(rel) for rel in TOUCH_ICONS]
+    if all(im is not None for im in touch):
+        p.check(touch[0].tobytes() == touch[1].tobytes(), "apple-touch-icon: the precomposed one differs")
+        # Mostly the program's green: the ground and the shield, with the shield's white band.
+        r, g, b = (sum(ch.getdata()) / (180 * 180) for ch in touch[0].split())
+        p.check(g > r + 30 and g > b + 30, f"apple-touch-icon: not green (mean {r:.0f}, {g:.0f}, {b:.0f})")
 
     err = images.get(PICS + "error_image.png")
     if err is not None:

@@ -29,6 +29,8 @@ FONT_PATH = Path("/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf")
 SCREEN_BOX = (80, 80, 141, 212)          # x, y, width, height
 LOGO_GRID_RGBA = (77, 142, 0, 255)
 LOGO_FRAME = (240, 109)
+# The icons that browsers ask for at the top of the site; the build puts them beside the exe.
+BROWSER_ICONS = "src/assets/browser_icons/"
 
 LANCZOS = Image.Resampling.LANCZOS
 BILINEAR = Image.Resampling.BILINEAR
@@ -783,6 +785,45 @@ def ico_bytes(images):
 
 
 # ----------------------------------------------------------------------------------------------
+# Icons for browsers: the tab's icon and the phone's home-screen icon
+# ----------------------------------------------------------------------------------------------
+
+FAVICON_SIZE = 32
+TOUCH_ICON_SIZE = 180
+
+
+def render_favicon():
+    """The tab's icon: the application icon's 32-pixel shield, on a clear ground."""
+    return render_app_icon(FAVICON_SIZE)
+
+
+def render_touch_icon(n=TOUCH_ICON_SIZE):
+    """The home-screen icon: the green shield on the backdrop's sunlit green, filling the whole
+    square with no transparency, since a phone fills transparency with black and rounds the
+    corners itself."""
+    size = (n, n)
+
+    def ground(x, y):
+        t = clamp(0.62 * y / n + 0.38 * x / n)
+        c = ramp([(0.0, (150, 214, 58)), (0.45, (104, 182, 32)), (1.0, (52, 124, 14))], t)
+        v = clamp(math.hypot(x / n - 0.5, y / n - 0.5) * 1.6 - 0.45)
+        return mix(c, (28, 80, 8), v)
+
+    img = field(size, ground, step=2).convert("RGBA")
+    centre = (n * 0.5, n * 0.47)
+    big = (n * 4, n * 4)
+    rays = ray_mask(big, (centre[0] * 4, centre[1] * 4), 0, 360, seed=7).reduce(4)
+    rays = multiply(blur(rays, 1.2), radial(size, centre, 0.75 * n, [(0.0, 255), (0.35, 200), (1.0, 0)], mode="L"))
+    img = paint(img, (236, 255, 200), rays, 0.28)
+    img = paint(img, (255, 255, 230), radial(size, centre, 0.42 * n, [(0.0, 255), (1.0, 0)], mode="L"), 0.35)
+    shield_side = round(n * 0.78)
+    shield = render_shield((shield_side, shield_side), "green")
+    offset = ((n - shield_side) // 2, (n - shield_side) // 2)
+    img.alpha_composite(shield, offset)
+    return img.convert("RGB")
+
+
+# ----------------------------------------------------------------------------------------------
 
 def render_error_image():
     w, h = 150, 186
@@ -824,6 +865,13 @@ def build_all():
             files[gfx + f"{kind}_{hover}.png"] = png_bytes(render_button(kind, bool(hover)))
 
     files["src/assets/icon/tastovolant.ico"] = ico_bytes([render_app_icon(n) for n in ICON_SIZES])
+
+    # Beside the program, where browsers ask for them. Every current browser takes a PNG under
+    # the name favicon.ico.
+    files[BROWSER_ICONS + "favicon.ico"] = png_bytes(render_favicon())
+    touch = png_bytes(render_touch_icon())
+    files[BROWSER_ICONS + "apple-touch-icon.png"] = touch
+    files[BROWSER_ICONS + "apple-touch-icon-precomposed.png"] = touch
     return files
 
 
