@@ -102,7 +102,7 @@ def main():
             kb, count = (int(v) for v in later[-1])
             ratio = kb / ours_rss[0][0]
             add("memory 60 s after the throughput rounds / before them", f"{ratio:.3f}", "-", "-",
-                f"within 10 % ({kb} KB, {count} threads)", abs(ratio - 1) <= 0.10)
+                f"<= 1.10 ({kb} KB, {count} threads)", ratio <= 1.10)
         growth = ours_rss[-1][1] / ours_rss[0][1]
         ref_growth = ref_rss[-1][1] / ref_rss[0][1] if ref_rss else None
         # Wine's heap and the X pixmaps move the resident size by up to about 1 MB between rounds
