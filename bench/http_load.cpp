@@ -72,8 +72,8 @@ struct Answer {
   bool Ok() const { return wanted != std::string::npos && bytes.size() >= wanted && bytes.starts_with("HTTP/1.1 200"); }
 };
 
-// A close that leaves no TIME_WAIT behind: tens of thousands of connections a run would
-// otherwise use up the loopback's ephemeral ports. The answer is wholly read by then.
+// A close that leaves no TIME_WAIT behind: the tens of thousands of connections of a throughput
+// run would otherwise use up the loopback's ephemeral ports. The answer is wholly read by then.
 void CloseAbortively(int fd) {
   linger off{1, 0};
   setsockopt(fd, SOL_SOCKET, SO_LINGER, &off, sizeof off);
@@ -93,8 +93,11 @@ double Percentile(std::vector<double> values, double fraction) {
   return values[rank - 1];
 }
 
-// One request on a blocking connection: the answer, and when its request went out.
-bool AskOnce(int port, const std::string& request, Answer& answer, Clock::time_point& sent) {
+// One request on a blocking connection, as a plain client makes it: the answer, and when its
+// request went out. It closes plainly once the answer is in (a few thousand sequential requests
+// leave few enough ports waiting); the time is taken before the close.
+bool AskOnce(int port, const std::string& request, Answer& answer, Clock::time_point& sent,
+             Clock::time_point& received) {
   const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
   const int one = 1;
@@ -114,7 +117,8 @@ bool AskOnce(int port, const std::string& request, Answer& answer, Clock::time_p
     if (got <= 0) break;
     complete = answer.Add(buffer, static_cast<std::size_t>(got));
   }
-  CloseAbortively(fd);
+  received = Clock::now();
+  close(fd);
   return complete && answer.Ok();
 }
 
@@ -248,8 +252,8 @@ class Engine {
 
 int Fetch(int port, const std::string& target) {
   Answer answer;
-  Clock::time_point sent;
-  const bool ok = AskOnce(port, RequestFor(target, port), answer, sent);
+  Clock::time_point sent, received;
+  const bool ok = AskOnce(port, RequestFor(target, port), answer, sent, received);
   std::fwrite(answer.bytes.data(), 1, answer.bytes.size(), stdout);
   return ok ? 0 : 1;
 }
@@ -262,9 +266,9 @@ int Latency(int port, const std::string& target, int count) {
   const auto deadline = Clock::now() + 120s;
   for (int i = 0; i < count && Clock::now() < deadline; ++i) {
     Answer answer;
-    Clock::time_point sent;
-    if (AskOnce(port, request, answer, sent)) {
-      samples.push_back(MicrosSince(sent));
+    Clock::time_point sent, received;
+    if (AskOnce(port, request, answer, sent, received)) {
+      samples.push_back(MicrosSince(sent, received));
     } else {
       ++failed;
     }

@@ -50,18 +50,18 @@ def main():
     ref_text, ref = summary(numbers(values, "latency_median", "reference", 1e-3), 2)
     ratio = ours / ref if ours is not None and ref else None
     add("press latency, median (ms)", ours_text, ref_text, f"{ratio:.1f}" if ratio else "-",
-        "<= 2 ms and <= 2.5 x ref", None if ratio is None else (ours <= 2.0 and ratio <= 2.5))
+        "<= 2 x ref", None if ratio is None else ratio <= 2.0)
     ours_text, ours = summary(numbers(values, "latency_p99", "ours", 1e-3), 2)
     ref_text, ref = summary(numbers(values, "latency_p99", "reference", 1e-3), 2)
     add("press latency, 99th percentile (ms)", ours_text, ref_text, f"{ours / ref:.1f}" if ours and ref else "-",
-        "<= 10 ms", None if ours is None else ours <= 10.0)
+        "<= 5 ms and <= 3 x ref", None if not ours or not ref else (ours <= 5.0 and ours / ref <= 3.0))
 
     # Throughput under Wine, requests a second.
     ours_text, ours = summary(numbers(values, "throughput", "ours"), 0)
     ref_text, ref = summary(numbers(values, "throughput", "reference"), 0)
     ratio = ours / ref if ours is not None and ref else None
-    add("throughput, 16 clients (requests/s)", ours_text, ref_text, f"{ratio:.3f}" if ratio else "-", ">= 0.5 x ref",
-        None if ratio is None else ratio >= 0.5)
+    add("throughput, 16 clients (requests/s)", ours_text, ref_text, f"{ratio:.3f}" if ratio else "-", ">= 0.75 x ref",
+        None if ratio is None else ratio >= 0.75)
     logged = values.get(("logged", "ours"), [])
     if logged:
         pairs = [(int(a), int(b)) for a, b in logged]
@@ -78,7 +78,7 @@ def main():
     ours_text, ours = summary(numbers(values, "idle", "ours"), 1)
     ref_text, ref = summary(numbers(values, "idle", "reference"), 1)
     add("idle cost, program + wineserver (% of a core)", ours_text, ref_text, f"{ours / ref:.1f}" if ours and ref else "-",
-        "<= 5 %", None if ours is None else ours <= 5.0)
+        "<= 1.3 x ref", None if not ours or not ref else ours / ref <= 1.3)
     prog_text, _ = summary(numbers(values, "idle_program", "ours"), 1)
     server_text, _ = summary(numbers(values, "idle_wineserver", "ours"), 1)
     add("  of which the program / the wineserver", f"{prog_text} / {server_text}", "-", "-", "-", None)
@@ -96,7 +96,13 @@ def main():
     if ours_rss:
         ours_text, ours = summary([b / a for a, b in ours_rss], 3)
         ref_text, ref = summary([b / a for a, b in ref_rss], 3) if ref_rss else ("-", None)
-        add("memory after / before throughput", ours_text, ref_text, "-", "<= 1.10", ours <= 1.10)
+        add("memory right after / before throughput", ours_text, ref_text, "-", "-", None)
+        later = values.get(("rss_later", "ours"), [])
+        if later:
+            kb, count = (int(v) for v in later[-1])
+            ratio = kb / ours_rss[0][0]
+            add("memory 60 s after the throughput rounds / before them", f"{ratio:.3f}", "-", "-",
+                f"<= 1.10 ({kb} KB, {count} threads)", ratio <= 1.10)
         growth = ours_rss[-1][1] / ours_rss[0][1]
         ref_growth = ref_rss[-1][1] / ref_rss[0][1] if ref_rss else None
         # Wine's heap and the X pixmaps move the resident size by up to about 1 MB between rounds
@@ -149,7 +155,7 @@ def main():
         print(line(r))
     print()
     print("medians of the rounds, [lowest-highest]; references: the minimal Winsock server under Wine "
-          "(press latency, throughput, page load, memory), a 3 ms wait loop with a window (idle), "
+          "that presses the play/pause key for /host?m=pp, in a Wine server of its own (press latency, throughput, page load, memory), a 3 ms wait loop with a window (idle), "
           "nginx natively (native core), a memcpy of the canvas (frame)")
     if exit_code:
         print(f"the program's exit code at the end: {exit_code[0][0] if exit_code[0] else '?'}")

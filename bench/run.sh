@@ -71,6 +71,10 @@ free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",
 source scripts/wine_env.sh
 start_xvfb
 prefix="$root/build/bench-wine"
+# The Winsock reference has a prefix, and so a Wine server, of its own: in the program's, every
+# request of the reference would queue behind the idle program's calls (its 3 ms waits and its
+# animation), which measured 1.3 to 1.6 times its latency alone.
+reference_prefix="$root/build/bench-wine-reference"
 reference_pid="" nginx_pid="" core_pid="" driver_in=""
 cleanup() {
   set +e
@@ -79,21 +83,25 @@ cleanup() {
   [ -n "$nginx_pid" ] && kill "$nginx_pid" 2>/dev/null
   [ -n "$core_pid" ] && kill "$core_pid" 2>/dev/null
   WINEPREFIX="$prefix" wineserver -k >/dev/null 2>&1
+  WINEPREFIX="$reference_prefix" wineserver -k >/dev/null 2>&1
   stop_xvfb
   # The results and traces stay for a look; the program's copy goes.
   rm -rf "$work/program"
 }
 trap cleanup EXIT
+use_wine_prefix "$reference_prefix"
+wineserver -k >/dev/null 2>&1 || true
 use_wine_prefix "$prefix"
 # A Wine server left by an earlier run of this prefix would be shared; start from none.
 wineserver -k >/dev/null 2>&1 || true
 
-# The Linux process of a Windows program of this prefix, by its 15-character name.
+# The Linux process of a Windows program of this prefix (or of the prefix given second), by its
+# 15-character name.
 unix_pid() {
-  local name=$1 p
+  local name=$1 in=${2:-$prefix} p
   for p in /proc/[0-9]*; do
     [ "$(cat "$p/comm" 2>/dev/null)" = "$name" ] || continue
-    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$prefix" && { basename "$p"; return 0; }
+    tr '\0' '\n' <"$p/environ" 2>/dev/null | grep -qx "WINEPREFIX=$in" && { basename "$p"; return 0; }
   done
   return 1
 }
@@ -125,7 +133,7 @@ wait "$tick_wine" || true
 
 # ---- the reference and the program under Wine ----------------------------------------------------
 reference_port=$(free_port)
-wine "$windows_bench/winsock_reference.exe" "$reference_port" 900 >"$work/reference.out" 2>&1 &
+WINEPREFIX="$reference_prefix" wine "$windows_bench/winsock_reference.exe" "$reference_port" >"$work/reference.out" 2>&1 &
 reference_pid=$!
 export TASTOVOLANT_DIR="$program_windows"
 # The driver takes commands on a pipe and answers on another; the shell keeps both open.
@@ -168,7 +176,7 @@ for _ in $(seq 50); do grep -q listening "$work/reference.out" && break; sleep 0
 grep -q listening "$work/reference.out" || { note "the Winsock reference did not start"; exit 1; }
 program_pid=$(unix_pid Tastovolant.exe)
 server_pid=$(unix_pid wineserver64 || unix_pid wineserver)
-reference_unix_pid=$(unix_pid winsock_referen)
+reference_unix_pid=$(unix_pid winsock_referen "$reference_prefix")
 
 # Both must answer the frame with the same bytes.
 "$load" fetch "$program_port" "/host?m=pp" >"$work/frame.ours"
@@ -232,18 +240,23 @@ for _ in $(seq "$throughput_rounds"); do
   record throughput_failed reference "$(echo "$out" | field failed)"
   record rss reference "$ref_before $(rss_kb "$reference_unix_pid")"
 done
+throughput_end=$SECONDS
 # Once the pool's idle threads have ended (at most 30 s), the program's resident size again.
 for _ in $(seq 60); do
   [ "$(threads_of "$program_pid")" -le "$threads_before" ] && break
   sleep 0.5
 done
 record rss_settled ours "$(rss_kb "$program_pid") $(threads_of "$program_pid")"
+# And 60 s after the last round.
+sleep $((60 - SECONDS + throughput_end > 0 ? 60 - SECONDS + throughput_end : 0))
+record rss_later ours "$(rss_kb "$program_pid") $(threads_of "$program_pid")"
 
 exit_line=$(driver_say quit || true)
 stop_driver_fds() { exec {driver_in}>&- {driver_out}<&-; driver_in="" driver_out=""; }
 stop_driver_fds
 record exit ours "$(echo "$exit_line" | sed -n 's/exit=//p')"
 kill "$reference_pid" 2>/dev/null || true
+WINEPREFIX="$reference_prefix" wineserver -k >/dev/null 2>&1 || true
 reference_pid=""
 
 # ---- where the time goes: the same program with its loop and handlers timed ----------------------

@@ -17,6 +17,7 @@
 #include <ctime>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -110,17 +111,24 @@ LRESULT CALLBACK PaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   }
   if (message == WM_PAINT) {
+    // The part asked for, of a 141 x 212 picture, as the picture control paints it.
     static std::vector<std::uint32_t> bits(141 * 212, 0x00406080);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
+    const int left = std::clamp<int>(paint.rcPaint.left, 0, 141), top = std::clamp<int>(paint.rcPaint.top, 0, 212);
+    const int width = std::clamp<int>(paint.rcPaint.right, left, 141) - left;
+    const int height = std::clamp<int>(paint.rcPaint.bottom, top, 212) - top;
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 141;
-    info.bmiHeader.biHeight = -212;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
-    SetDIBitsToDevice(dc, 0, 0, 141, 212, 0, 0, 0, 212, bits.data(), &info, DIB_RGB_COLORS);
+    if (width > 0 && height > 0) {
+      SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
+                        static_cast<UINT>(height), bits.data(), &info, DIB_RGB_COLORS);
+    }
     EndPaint(window, &paint);
     return 0;
   }
@@ -288,6 +296,30 @@ int main(int argc, char** argv) {
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
   });
+  // What a frame of the status animation changes: a sprite's rows moved by a pixel.
+  Time("InvalidateRect + paint of a 60x30 part of it", 300, [&] {
+    RECT part{40, 90, 100, 120};
+    InvalidateRect(window, &part, FALSE);
+    UpdateWindow(window);
+  });
+  // The same part drawn straight into the window from another thread, with no paint message.
+  {
+    std::vector<std::uint32_t> bits(60 * 30, 0x00406080);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 60;
+    info.bmiHeader.biHeight = -30;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    info.bmiHeader.biCompression = BI_RGB;
+    std::thread([&] {
+      Time("GetDC + SetDIBitsToDevice of a 60x30 part + ReleaseDC, another thread", 300, [&] {
+        HDC dc = GetDC(window);
+        SetDIBitsToDevice(dc, 40, 90, 60, 30, 0, 0, 0, 30, bits.data(), &info, DIB_RGB_COLORS);
+        ReleaseDC(window, dc);
+      });
+    }).join();
+  }
   // A key nothing listens to, pressed and released, as the program presses a media key.
   Time("SendInput, F24 down and up", 300, [&] {
     INPUT inputs[2] = {};

@@ -1,20 +1,23 @@
-// The floor of what Wine's sockets allow: a minimal single-threaded Winsock server that answers
-// every request with the same bytes as the program's "/host" frame for an allowed client (built
-// from the program's own head and document), and closes the connection.
+// The floor of what Wine allows for a press: a minimal single-threaded blocking Winsock server
+// that answers every request with the same bytes as the program's "/host" frame for an allowed
+// client (built from the program's own head and document) and closes the connection; for the
+// press, "/host?m=pp", it first presses the play/pause key once (down and up in one SendInput, as
+// the program's keys port does).
 //
-//   winsock_reference.exe PORT [LIFETIME_SECONDS]
+//   winsock_reference.exe PORT
 //
-// Prints "listening port=PORT" once it accepts connections; ends by itself after its lifetime
-// (default 900 s), so that a benchmark that died cannot leave it behind for long.
+// Prints "listening port=PORT" once it accepts connections. It does nothing else: no socket
+// options, no second thread; it ends with its Wine server (bench/run.sh gives it a prefix of its
+// own and ends that prefix's server).
 #include <winsock2.h>
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 
 #include "assets/catalogue.h"
+#include "server/media_keys.h"
 #include "server/routes.h"
 
 namespace {
@@ -29,20 +32,26 @@ std::string HostFrameAnswer() {
   return tv::BuildResponseHead(body.size(), tv::ContentType::Html) + body;
 }
 
+// The program's play/pause key: the first entry of its table.
+constexpr std::uint16_t kPlayPause = tv::kMediaKeyTable[0].virtualKey;
+static_assert(tv::kMediaKeyTable[0].query == "m=pp");
+
+void PressPlayPause() {
+  INPUT inputs[2] = {};
+  inputs[0].type = inputs[1].type = INPUT_KEYBOARD;
+  inputs[0].ki.wVk = inputs[1].ki.wVk = kPlayPause;
+  inputs[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, inputs, sizeof(INPUT));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: winsock_reference.exe PORT [LIFETIME_SECONDS]\n");
+    std::fprintf(stderr, "usage: winsock_reference.exe PORT\n");
     return 2;
   }
   const int port = std::atoi(argv[1]);
-  const int lifetime = argc > 2 ? std::atoi(argv[2]) : 900;
-  // Not part of the server: only the bound on how long the process may live.
-  std::thread([lifetime] {
-    Sleep(static_cast<DWORD>(lifetime) * 1000);
-    ExitProcess(3);
-  }).detach();
 
   WSADATA data;
   if (WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
@@ -64,9 +73,7 @@ int main(int argc, char** argv) {
   for (;;) {
     const SOCKET client = accept(listener, nullptr, nullptr);
     if (client == INVALID_SOCKET) continue;
-    DWORD timeout = 5000;
-    setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    // The whole head, however it is cut into segments; it is not looked at.
+    // The whole head, however it is cut into segments; only its start is looked at.
     head.clear();
     bool complete = false;
     while (!complete && head.size() < 16384) {
@@ -75,7 +82,10 @@ int main(int argc, char** argv) {
       head.append(buffer, static_cast<std::size_t>(got));
       complete = head.find("\r\n\r\n") != std::string::npos;
     }
-    if (complete) send(client, answer.data(), static_cast<int>(answer.size()), 0);
+    if (complete) {
+      if (head.starts_with("GET /host?m=pp ")) PressPlayPause();
+      send(client, answer.data(), static_cast<int>(answer.size()), 0);
+    }
     closesocket(client);
   }
 }

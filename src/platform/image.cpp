@@ -180,4 +180,26 @@ void DrawBlended(Image& target, const Image& source, int x, int y) {
   ForEachOverlap(target, source, x, y, [](Rgba& t, Rgba s) { t = BlendOver(t, s); });
 }
 
+PixelArea ChangedArea(const Image& before, const Image& after) {
+  if (before.Width() != after.Width() || before.Height() != after.Height()) {
+    return {0, 0, after.Width(), after.Height()};
+  }
+  int left = after.Width(), right = -1, top = -1, bottom = -1;
+  for (int y = 0; y < after.Height(); ++y) {
+    const Rgba* was = &before.At(0, y);
+    const Rgba* is = &after.At(0, y);
+    int first = 0;
+    while (first < after.Width() && was[first] == is[first]) ++first;
+    if (first == after.Width()) continue;
+    int last = after.Width() - 1;
+    while (was[last] == is[last]) --last;
+    if (top < 0) top = y;
+    bottom = y;
+    left = std::min(left, first);
+    right = std::max(right, last);
+  }
+  if (top < 0) return {};
+  return {left, top, right - left + 1, bottom - top + 1};
+}
+
 }  // namespace tv

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "assets/catalogue.h"
 #include "platform/image.h"
 
@@ -127,6 +130,36 @@ TEST(ResizeSmoothTest, UniformStaysUniformAndBadSizesFail) {
   EXPECT_FALSE(ResizeSmooth(grey, 0, 4).has_value());
   EXPECT_FALSE(ResizeSmooth(grey, 4, -1).has_value());
   EXPECT_FALSE(ResizeSmooth(Image(), 4, 4).has_value());
+}
+
+TEST(ChangedAreaTest, TheSmallestRectangleHoldingEveryChangedPixel) {
+  const Image before(6, 5, {10, 20, 30, 255});
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> changed;  // pixels given another colour
+    PixelArea expected;
+  };
+  const Case cases[] = {
+      {"nothing changed", {}, {}},
+      {"one pixel", {{2, 3}}, {2, 3, 1, 1}},
+      {"the corners", {{0, 0}, {5, 4}}, {0, 0, 6, 5}},
+      {"a row's two ends", {{0, 1}, {5, 1}}, {0, 1, 6, 1}},
+      {"scattered over rows", {{4, 1}, {1, 2}, {3, 3}}, {1, 1, 4, 3}},
+      {"the last column", {{5, 0}, {5, 2}}, {5, 0, 1, 3}},
+  };
+  for (const Case& c : cases) {
+    Image after = before;
+    for (auto [x, y] : c.changed) after.At(x, y).a = 254;  // alpha alone counts too
+    EXPECT_EQ(ChangedArea(before, after), c.expected) << c.what;
+    EXPECT_EQ(ChangedArea(after, before), c.expected) << c.what << ", the other way";
+  }
+}
+
+TEST(ChangedAreaTest, AnotherSizeOrNoPictureChangesEverything) {
+  EXPECT_EQ(ChangedArea(Image(4, 4), Image(3, 5)), (PixelArea{0, 0, 3, 5}));
+  EXPECT_EQ(ChangedArea(Image(4, 4), Image()), PixelArea{});
+  EXPECT_TRUE(ChangedArea(Image(4, 4), Image()).Empty());
+  EXPECT_EQ(ChangedArea(Image(), Image(2, 3)), (PixelArea{0, 0, 2, 3}));
 }
 
 }  // namespace

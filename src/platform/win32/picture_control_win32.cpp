@@ -1,6 +1,8 @@
 #include "platform/win32/picture_control_win32.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "platform/win32/backdrops_win32.h"
@@ -28,9 +30,24 @@ void RegisterPictureClass(HINSTANCE instance) {
 PictureControl::PictureControl(HWND parent, Rect rect, const Backdrops* backdrops, std::shared_ptr<const Image> picture)
     : ControlRecord(ControlKind::Picture, parent, rect), backdrops_(backdrops), picture_(std::move(picture)) {}
 
-void PictureControl::HandOver(std::shared_ptr<const Image> picture) {
-  std::lock_guard guard(lock_);
-  picture_ = std::move(picture);
+std::optional<RECT> PictureControl::HandOver(std::shared_ptr<const Image> picture) {
+  std::shared_ptr<const Image> before;
+  {
+    std::lock_guard guard(lock_);
+    before = std::exchange(picture_, picture);
+  }
+  // Both pictures stay as they are (they are shared and never changed), so they are compared
+  // outside the lock.
+  if (!before || !picture || before->Empty() || picture->Empty() || before->Width() != picture->Width() ||
+      before->Height() != picture->Height()) {
+    RECT all{};
+    GetClientRect(window, &all);
+    return all;
+  }
+  if (before == picture) return std::nullopt;
+  const PixelArea changed = ChangedArea(*before, *picture);
+  if (changed.Empty()) return std::nullopt;
+  return RECT{changed.x, changed.y, changed.x + changed.width, changed.y + changed.height};
 }
 
 LRESULT PictureControl::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -49,51 +66,66 @@ LRESULT PictureControl::HandleMessage(HWND window, UINT message, WPARAM wParam, 
   }
 }
 
+bool PictureControl::ShowNow(const RECT& area) {
+  RECT client;
+  if (!GetClientRect(window, &client)) return false;
+  std::lock_guard guard(lock_);
+  if (!picture_ || picture_->Width() != client.right || picture_->Height() != client.bottom) return false;
+  HDC dc = GetDC(window);
+  if (!dc) return false;
+  const bool shown = CopyOpaque(dc, picture_.get(), area, client.right, client.bottom);
+  ReleaseDC(window, dc);
+  return shown;
+}
+
+bool PictureControl::CopyOpaque(HDC dc, const Image* image, RECT area, int width, int height) {
+  if (!image || image->Width() != width || image->Height() != height) return false;
+  const int left = std::clamp<int>(area.left, 0, width), top = std::clamp<int>(area.top, 0, height);
+  const int right = std::clamp<int>(area.right, left, width), bottom = std::clamp<int>(area.bottom, top, height);
+  if (right == left || bottom == top) return true;
+  bits_.clear();
+  bits_.reserve(static_cast<std::size_t>(right - left) * static_cast<std::size_t>(bottom - top));
+  for (int row = top; row < bottom; ++row) {
+    for (int column = left; column < right; ++column) {
+      const Rgba p = image->At(column, row);
+      if (p.a != 255) return false;
+      bits_.push_back(Bgra(p));
+    }
+  }
+  BITMAPINFO info = DibHeader(right - left, bottom - top);
+  SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(right - left), static_cast<DWORD>(bottom - top), 0, 0, 0,
+                    static_cast<UINT>(bottom - top), bits_.data(), &info, DIB_RGB_COLORS);
+  return true;
+}
+
 void PictureControl::Paint(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   RECT area;
   GetClientRect(window, &area);
   const int width = area.right, height = area.bottom;
-  std::shared_ptr<const Image> image;
-  {
-    std::lock_guard guard(lock_);
-    image = picture_;
+  std::lock_guard guard(lock_);
+  // Only the part that needs it is painted. An opaque picture that fills the control is shown as
+  // it is (the status view): nothing of the background would show through it.
+  if (width <= 0 || height <= 0 || CopyOpaque(dc, picture_.get(), paint.rcPaint, width, height)) {
+    EndPaint(window, &paint);
+    return;
   }
-  std::vector<std::uint32_t> bits;
-  // An opaque picture that fills the control is shown as it is (the status view, a hundred
-  // times a second): nothing of the background would show through it.
-  if (image && image->Width() == width && image->Height() == height) {
-    bits.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (Rgba p : image->Pixels()) {
-      if (p.a != 255) break;
-      bits.push_back(Bgra(p));
-    }
-    if (bits.size() != image->Pixels().size()) bits.clear();
-  }
-  if (width > 0 && height > 0 && bits.empty()) {
-    // The window background under the control, then the picture over it, shown in one copy: no
-    // flicker, and the picture's alpha is honoured.
-    Image canvas(width, height);
-    if (const Backdrop* backdrop = backdrops_->For(parent); backdrop && backdrop->image) {
-      const Image& tile = *backdrop->image;
-      const int left = x, top = y;
-      for (int row = 0; row < height; ++row) {
-        for (int column = 0; column < width; ++column) {
-          canvas.At(column, row) = tile.At(((left + column) % tile.Width() + tile.Width()) % tile.Width(),
-                                           ((top + row) % tile.Height() + tile.Height()) % tile.Height());
-        }
+  // The window background under the control, then the picture over it, shown in one copy: no
+  // flicker, and the picture's alpha is honoured.
+  Image canvas(width, height);
+  if (const Backdrop* backdrop = backdrops_->For(parent); backdrop && backdrop->image) {
+    const Image& tile = *backdrop->image;
+    const int left = x, top = y;
+    for (int row = 0; row < height; ++row) {
+      for (int column = 0; column < width; ++column) {
+        canvas.At(column, row) = tile.At(((left + column) % tile.Width() + tile.Width()) % tile.Width(),
+                                         ((top + row) % tile.Height() + tile.Height()) % tile.Height());
       }
     }
-    if (image) DrawBlended(canvas, *image, 0, 0);
-    bits.reserve(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (Rgba p : canvas.Pixels()) bits.push_back(Bgra(p));
   }
-  if (!bits.empty()) {
-    BITMAPINFO info = DibHeader(width, height);
-    SetDIBitsToDevice(dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
-                      static_cast<UINT>(height), bits.data(), &info, DIB_RGB_COLORS);
-  }
+  if (picture_) DrawBlended(canvas, *picture_, 0, 0);
+  (void)CopyOpaque(dc, &canvas, paint.rcPaint, width, height);
   EndPaint(window, &paint);
 }
 

@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <memory>
+#include <cstdint>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 #include "platform/ui.h"
 #include "platform/win32/control_creators_win32.h"
@@ -22,18 +25,32 @@ class PictureControl final : public ControlRecord {
  public:
   PictureControl(HWND parent, Rect rect, const Backdrops* backdrops, std::shared_ptr<const Image> picture);
 
-  // Any thread: the picture (or none) that the next paint shows. The caller invalidates the window.
-  void HandOver(std::shared_ptr<const Image> picture);
+  // Any thread: the picture (or none) that the next paint shows. Returns the part of the control
+  // that now shows something else, for the caller to invalidate: nothing when the new picture has
+  // the same pixels, the whole control when there was or is no picture or the size changed.
+  [[nodiscard]] std::optional<RECT> HandOver(std::shared_ptr<const Image> picture);
+
+  // Any thread: shows `area` of the current picture at once, straight into the window, when the
+  // picture is opaque and fills the control (the status view's frames); a paint message would cost
+  // the main thread a wake and several round trips through the Wine server, a direct copy almost
+  // nothing. False when the picture must be painted over the backdrop: the caller invalidates.
+  bool ShowNow(const RECT& area);
 
   // The picture window's procedure.
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   void Paint(HWND window);
+  // With lock_ held: copies `area` (clipped to the control) of `image` to `dc` if the picture is
+  // opaque there and fills the control; false otherwise.
+  bool CopyOpaque(HDC dc, const Image* image, RECT area, int width, int height);
 
   const Backdrops* backdrops_;
-  std::mutex lock_;  // guards picture_, which workers swap
+  // Guards picture_, which workers swap, and bits_; held across a copy to the screen, so that a
+  // paint of the main thread and a worker's direct copy never show an older picture after a newer.
+  std::mutex lock_;
   std::shared_ptr<const Image> picture_;
+  std::vector<std::uint32_t> bits_;  // the pixels of a copy to the screen
 };
 
 // A picture control has the size of its picture (of the planned rectangle while it has none).

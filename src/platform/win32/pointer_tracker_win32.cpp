@@ -3,9 +3,11 @@
 namespace tv {
 
 // The pointer and the button change only with mouse input, which comes as messages to the window
-// under the pointer; leaving the main window brings WM_MOUSELEAVE. Until such a message (or a
-// move of the window, or a tenth of a second: a safety net) the last reading holds, and a pass
-// makes no call for it.
+// under the pointer; leaving the main window brings WM_MOUSELEAVE, and a window that comes to lie
+// under a resting pointer gets a mouse move. Until such a message (or a move of the window) the
+// last reading holds, and a pass makes no call for it. While the pointer is over the window, where
+// the logo follows it, it is also read every tenth of a second as a safety net; while it is
+// elsewhere, the idle state of a program in the background, nothing is read at all.
 void PointerTracker::Note(const MSG& message, HWND mainWindow) {
   const UINT m = message.message;
   const bool mouse = (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) ||
@@ -19,6 +21,7 @@ void PointerTracker::Note(const MSG& message, HWND mainWindow) {
 }
 
 PointerState PointerTracker::Read(HWND mainWindow) {
+  if (!stale_ && pointer_.x < 0) return pointer_;
   const ULONGLONG now = GetTickCount64();
   if (!stale_ && now - readAt_ < 100) return pointer_;
   stale_ = false;

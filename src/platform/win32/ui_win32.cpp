@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
@@ -240,14 +241,18 @@ void Win32Ui::SetScrollPage(int control, int page) { controls_.SetScrollPage(con
 void Win32Ui::SetScrollPosition(int control, int position) { controls_.SetScrollPosition(control, position); }
 
 void Win32Ui::SetPicture(int control, std::shared_ptr<const Image> picture) {
+  std::optional<RECT> unshown;
   HWND window = controls_.With(control, [&](ControlRecord& record) -> HWND {
     auto* shown = dynamic_cast<PictureControl*>(&record);
     if (!shown) return nullptr;
-    shown->HandOver(std::move(picture));
+    // What changed is shown at once where it can be (a copy sends no message and waits for no
+    // thread, so it may run under the table's lock).
+    const std::optional<RECT> changed = shown->HandOver(std::move(picture));
+    if (changed && !shown->ShowNow(*changed)) unshown = changed;
     return shown->window;
   });
-  // Posts a paint; it never waits for the thread that owns the control.
-  if (window) InvalidateRect(window, nullptr, FALSE);
+  // Otherwise a paint of it is posted, without erasing; it never waits for the owner thread.
+  if (window && unshown) InvalidateRect(window, &*unshown, FALSE);
 }
 
 bool Win32Ui::IsChecked(int control) {
