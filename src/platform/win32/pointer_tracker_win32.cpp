@@ -3,11 +3,10 @@
 namespace tv {
 
 // The pointer and the button change only with mouse input, which comes as messages to the window
-// under the pointer; leaving the main window brings WM_MOUSELEAVE, and a window that comes to lie
-// under a resting pointer gets a mouse move. Until such a message (or a move of the window) the
-// last reading holds, and a pass makes no call for it. While the pointer is over the window, where
-// the logo follows it, it is also read every tenth of a second as a safety net; while it is
-// elsewhere, the idle state of a program in the background, nothing is read at all.
+// under the pointer (the logo lets them through to the main window); leaving the main window
+// brings WM_MOUSELEAVE, and a window that comes to lie under a resting pointer gets a mouse move.
+// Until such a message (or a move of the window) the last reading holds, and a pass makes no call
+// for it: a program that sits all day under a resting pointer reads it not once.
 void PointerTracker::Note(const MSG& message, HWND mainWindow) {
   const UINT m = message.message;
   const bool mouse = (m >= WM_MOUSEFIRST && m <= WM_MOUSELAST) || (m >= WM_NCMOUSEMOVE && m <= WM_NCXBUTTONDBLCLK) ||
@@ -21,11 +20,8 @@ void PointerTracker::Note(const MSG& message, HWND mainWindow) {
 }
 
 PointerState PointerTracker::Read(HWND mainWindow) {
-  if (!stale_ && pointer_.x < 0) return pointer_;
-  const ULONGLONG now = GetTickCount64();
-  if (!stale_ && now - readAt_ < 100) return pointer_;
+  if (!stale_) return pointer_;
   stale_ = false;
-  readAt_ = now;
   PointerState state;
   POINT point;
   RECT client;

@@ -16,7 +16,6 @@ class PointerTracker {
  private:
   PointerState pointer_;  // as last read
   bool stale_ = true;     // mouse input or a move of the window may have changed it since
-  ULONGLONG readAt_ = 0;
 };
 
 }  // namespace tv
