@@ -92,13 +92,20 @@ TEST(RefusedDevicesTest, AtMost32TheOldestDropped) {
   EXPECT_EQ(refused.NotAllowed(kNobodyAllowed).size(), RefusedDevices::kMaxDevices);
 }
 
-TEST(RefusedDevicesTest, AnAddressAllowedNowIsNotListed) {
+// A phone and then a tablet refused, at 10:00:00 and the second after.
+class PhoneAndTabletRefused : public ::testing::Test {
+ protected:
+  PhoneAndTabletRefused() {
+    refused.Record(phone, kIPhone);
+    refused.Record(tablet, kAndroid);
+  }
   SteppingClock clock;
-  RefusedDevices refused(clock.Reader());
+  RefusedDevices refused{clock.Reader()};
   const std::uint32_t phone = Address(192, 168, 1, 31);
   const std::uint32_t tablet = Address(192, 168, 1, 32);
-  refused.Record(phone, kIPhone);
-  refused.Record(tablet, kAndroid);
+};
+
+TEST_F(PhoneAndTabletRefused, AnAddressAllowedNowIsNotListed) {
   std::set<std::uint32_t> allowed;
   const auto allowedNow = [&allowed](std::uint32_t address) { return allowed.count(address) > 0; };
 
@@ -111,13 +118,7 @@ TEST(RefusedDevicesTest, AnAddressAllowedNowIsNotListed) {
   EXPECT_EQ(refused.NotAllowed(allowedNow), (std::vector<RefusedDevice>{{"10:00:00", phone, "iPhone (Mozilla/5.0)"}}));
 }
 
-TEST(RefusedDevicesTest, RemovedAndUnreadableAddresses) {
-  SteppingClock clock;
-  RefusedDevices refused(clock.Reader());
-  const std::uint32_t phone = Address(192, 168, 1, 31);
-  const std::uint32_t tablet = Address(192, 168, 1, 32);
-  refused.Record(phone, kIPhone);
-  refused.Record(tablet, kAndroid);
+TEST_F(PhoneAndTabletRefused, RemovedAndUnreadableAddresses) {
   refused.Record(0, kAndroid);  // the peer's address could not be read: nobody could allow it
   refused.Remove(phone);
   refused.Remove(Address(1, 2, 3, 4));
