@@ -309,16 +309,14 @@ TEST_F(Hostile, HugeHeadsAreCutAtTheBoundAndTheConnectionClosed) {
   }
 }
 
-// A client that sends only NUL bytes and hangs up sent a request all the same: it gets no answer
-// and one row in the log, with an empty device type, as the program logs every request it read.
+// A client that sends only NUL bytes and then goes silent sent a request all the same: at the
+// head's deadline (20 s) it gets no answer and one row in the log, with an empty device type, as
+// the program logs every request it read. (It stays connected: a hang-up right after the bytes is
+// a case of its own, see the note on half-closed connections.)
 TEST_F(Hostile, AHeadOfNothingButNulBytesIsLogged) {
-  {
-    Client client(port_, "127.0.0.9");
-    ASSERT_TRUE(client.Connected());
-    client.Send(std::string(64, '\0'));
-    shutdown(client.Socket(), SD_SEND);
-    EXPECT_EQ(client.ReadAnswer(2s), "");
-  }
+  Client client(port_, "127.0.0.9");
+  ASSERT_TRUE(client.Connected());
+  client.Send(std::string(64, '\0'));
   const auto rowOf = [&](const std::wstring& address) {
     const int rows = static_cast<int>(SendMessageW(log_, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < rows; ++row) {
@@ -326,7 +324,8 @@ TEST_F(Hostile, AHeadOfNothingButNulBytesIsLogged) {
     }
     return -1;
   };
-  ASSERT_TRUE(WaitUntil([&] { return rowOf(L"127.0.0.9") >= 0; }, 10s)) << "no row for the client";
+  ASSERT_TRUE(WaitUntil([&] { return rowOf(L"127.0.0.9") >= 0; }, 40s)) << "no row for the client";
+  EXPECT_EQ(client.ReadAnswer(1s), "");
   const int row = rowOf(L"127.0.0.9");
   EXPECT_EQ(view_->Cell(log_, row, 3), L" ()");
   EXPECT_EQ(view_->Cell(log_, row, 4), L"1");
