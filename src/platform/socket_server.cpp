@@ -59,6 +59,17 @@ struct SocketServer::Connection {
     shut = true;
     sockets::Shutdown(socket);
   }
+  // A connection whose client has gone needs no shutdown: a handler's wait on it ends by itself.
+  void Forget() { shut = true; }
+  // Takes what has arrived into the read-ahead; whether any bytes came.
+  bool ReadAhead() {
+    std::lock_guard guard(readLock);
+    unsigned char more[kReadAhead];
+    const int got = sockets::Recv(socket, std::span(more, sizeof more), /*peek=*/false);
+    if (got > 0) ahead.append(reinterpret_cast<const char*>(more), static_cast<std::size_t>(got));
+    hasAhead = !ahead.empty();
+    return got > 0;
+  }
 
   const Socket socket;
   const std::uint32_t peer;
@@ -195,7 +206,7 @@ void SocketServer::MarkReadiness(const Turns& turns, std::span<const Readiness> 
     std::lock_guard guard(lock_);
     connections_.erase(client);
   }
-  Shut(std::move(gone));
+  for (auto& connection : gone) connection->Forget();
 }
 
 // Accepts one waiting connection: Accepted, or Nothing when the table stays full even after the
@@ -209,15 +220,25 @@ std::optional<ServerEvent> SocketServer::AcceptOne(Socket listener) {
   }
   // At the cap, connections whose clients have gone make room first.
   if (Count() >= kMaxConnections) Look(listener, /*always=*/true);
-  std::lock_guard guard(lock_);
-  if (connections_.size() >= kMaxConnections) {
-    sockets::Close(accepted);
-    return ServerEvent::Nothing;
+  auto connection = std::make_shared<Connection>(accepted, peer);
+  {
+    std::lock_guard guard(lock_);
+    if (connections_.size() >= kMaxConnections) return ServerEvent::Nothing;
+    eventClient_ = ++lastId_;
+    connections_.emplace(eventClient_, connection);
   }
-  eventClient_ = ++lastId_;
-  connections_.emplace(eventClient_, std::make_shared<Connection>(accepted, peer));
-  // Its bytes may have come before it was accepted, and their signal with them.
-  newcomer_ = true;
+  // A client sends its request right behind its connection, so it has mostly arrived by now:
+  // taken at once, it is reported by the next poll without a look, and its handler finds it
+  // without a call to the system. Bytes that had come before the acceptance may have signalled
+  // before it too, so without any the next look includes the new connection whatever the signal.
+  if (connection->ReadAhead()) {
+    waiting_.push_back(eventClient_);
+  } else {
+    newcomer_ = true;
+  }
+  // Further waiting connections are found by the next look, which comes once what was found is
+  // reported: asking the listener again now would cost a call that mostly finds nobody.
+  acceptWaiting_ = false;
   return ServerEvent::Accepted;
 }
 
@@ -279,10 +300,11 @@ void SocketServer::CloseClient(ClientId client) {
   connection->Shut();
 }
 
-// A peek takes what has arrived into the connection's own read-ahead, and a receive takes from
-// there first: a handler that peeks at its head and then receives exactly the head costs one
-// call to the system, not two. Bytes left in the read-ahead are the connection's as if they
-// were still in the socket: a look reports them as data waiting.
+// Peeks and receives take from the connection's own read-ahead and ask the system only when it is
+// empty, taking all that has arrived: a handler that peeks at its head and then receives exactly
+// the head costs at most one call to the system, and none when the acceptance read it ahead.
+// Bytes left in the read-ahead are the connection's as if they were still in the socket: a look
+// reports them as data waiting.
 int SocketServer::Receive(ClientId client, std::span<unsigned char> buffer, bool peek) {
   const std::shared_ptr<Connection> connection = Find(client);
   if (!connection || connection->shut) return -1;
@@ -290,10 +312,9 @@ int SocketServer::Receive(ClientId client, std::span<unsigned char> buffer, bool
   std::lock_guard guard(connection->readLock);
   std::string& ahead = connection->ahead;
   int got = 0;
-  if (ahead.empty() || (peek && ahead.size() < buffer.size())) {
+  if (ahead.empty()) {
     unsigned char more[kReadAhead];
-    const std::size_t room = std::min(sizeof more, buffer.size() - (peek ? ahead.size() : 0));
-    got = sockets::Recv(connection->socket, std::span(more, room), /*peek=*/false);
+    got = sockets::Recv(connection->socket, std::span(more, std::min(sizeof more, buffer.size())), /*peek=*/false);
     if (got > 0) ahead.append(reinterpret_cast<const char*>(more), static_cast<std::size_t>(got));
   }
   if (ahead.empty()) return got == sockets::kNotYet ? 0 : -1;

@@ -84,7 +84,8 @@ Socket Accept(Socket listener, std::uint32_t& peer) {
   if (s == INVALID_SOCKET) return Socket::Invalid;
   peer =
       address.sin_family == AF_INET ? AddressFromOctets(reinterpret_cast<const unsigned char*>(&address.sin_addr)) : 0;
-  MakeNonBlocking(s);
+  // Non-blocking already: an accepted socket takes over the listener's event selection, and with
+  // it the non-blocking mode (a call to the system saved on every connection).
   return Wrap(s);
 }
 
