@@ -7,6 +7,8 @@
 //
 // Prints "ready winpid=N" once the server runs and admits everybody. Commands, one a line:
 //   count  the client log's request count ("Anfragen") for 127.0.0.1, once it has settled
+//   pointer away    moves the pointer off the main window (the screen's bottom-right corner)
+//   pointer button  rests the pointer on the server button; prints "pointer=X,Y" either way
 //   quit   closes the program as its close box does and prints its exit code; so does the end of input
 // Without a command for 15 minutes it quits by itself.
 #include <windows.h>
@@ -110,6 +112,19 @@ int main(int argc, char** argv) {
         count = now;
       }
       std::printf("count=%lld\n", count);
+      std::fflush(stdout);
+    } else if (std::strncmp(line, "pointer", 7) == 0) {
+      // Where the pointer rests matters under Wine: over a themed button the common controls
+      // follow it for their hot look, and Wine does that by reading the pointer every 10 ms.
+      POINT at{GetSystemMetrics(SM_CXSCREEN) - 1, GetSystemMetrics(SM_CYSCREEN) - 1};
+      RECT button;
+      if (std::strstr(line, "button") && GetWindowRect(GetDlgItem(window, kServerButton), &button)) {
+        at = {(button.left + button.right) / 2, (button.top + button.bottom) / 2};
+      }
+      SetCursorPos(at.x, at.y);
+      Sleep(200);
+      GetCursorPos(&at);
+      std::printf("pointer=%ld,%ld\n", static_cast<long>(at.x), static_cast<long>(at.y));
       std::fflush(stdout);
     } else if (std::strncmp(line, "quit", 4) == 0) {
       break;

@@ -87,6 +87,8 @@ def main():
         columns = min(len(t) for t in threads)
         shares = [statistics.median(float(t[i]) for t in threads) for i in range(columns)]
         add("  the program's threads, main first", " / ".join(f"{x:.1f}" for x in shares), "-", "-", "-", None)
+    button_text, _ = summary(numbers(values, "idle_on_button", "ours"), 1)
+    add("  idle with the pointer resting on a button (Wine's hot-tracking)", button_text, "-", "-", "-", None)
 
     # Memory around the throughput rounds.
     def rss(side):
@@ -155,7 +157,7 @@ def main():
         print(line(r))
     print()
     print("medians of the rounds, [lowest-highest]; references: the minimal Winsock server under Wine "
-          "that presses the play/pause key for /host?m=pp, in a Wine server of its own (press latency, throughput, page load, memory), a 3 ms wait loop with a window (idle), "
+          "that presses the play/pause key for /host?m=pp, in a Wine server of its own (press latency, throughput, page load, memory), a 3 ms wait loop with a window, the pointer off both windows (idle), "
           "nginx natively (native core), a memcpy of the canvas (frame)")
     if exit_code:
         print(f"the program's exit code at the end: {exit_code[0][0] if exit_code[0] else '?'}")

@@ -184,7 +184,11 @@ reference_unix_pid=$(unix_pid winsock_referen "$reference_prefix")
 cmp -s "$work/frame.ours" "$work/frame.reference" || { note "the reference's bytes differ from the program's frame"; exit 1; }
 sleep 2  # start-up work (the update check) is over
 
-note "idle: ${idle_rounds} x ${idle_seconds} s, server running, nobody asking"
+# The pointer rests off the window, as off the reference's: resting on one of the program's themed
+# buttons, it costs the common controls' hot-tracking under Wine (a reading of the pointer every
+# 10 ms), measured once on its own below.
+note "idle: ${idle_rounds} x ${idle_seconds} s, server running, nobody asking, the pointer off the window"
+driver_say "pointer away" >/dev/null
 for _ in $(seq "$idle_rounds"); do
   a=$(cpu_ticks "$program_pid") b=$(cpu_ticks "$server_pid")
   declare -A thread_ticks=()
@@ -200,6 +204,14 @@ for _ in $(seq "$idle_rounds"); do
   record idle_program ours "$(python3 -c "print(100 * ($a2 - $a) / $ticks_per_second / $idle_seconds)")"
   record idle_wineserver ours "$(python3 -c "print(100 * ($b2 - $b) / $ticks_per_second / $idle_seconds)")"
 done
+note "idle: ${idle_seconds} s with the pointer resting on the server button"
+driver_say "pointer button" >/dev/null
+sleep 1
+a=$(cpu_ticks "$program_pid") b=$(cpu_ticks "$server_pid")
+sleep "$idle_seconds"
+a2=$(cpu_ticks "$program_pid") b2=$(cpu_ticks "$server_pid")
+record idle_on_button ours "$(python3 -c "print(100 * (($a2 - $a) + ($b2 - $b)) / $ticks_per_second / $idle_seconds)")"
+driver_say "pointer away" >/dev/null
 
 note "press latency: ${latency_rounds} rounds of ${latency_requests} requests"
 for _ in $(seq "$latency_rounds"); do

@@ -236,9 +236,6 @@ std::optional<ServerEvent> SocketServer::AcceptOne(Socket listener) {
   } else {
     newcomer_ = true;
   }
-  // Further waiting connections are found by the next look, which comes once what was found is
-  // reported: asking the listener again now would cost a call that mostly finds nobody.
-  acceptWaiting_ = false;
   return ServerEvent::Accepted;
 }
 

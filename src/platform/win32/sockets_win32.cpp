@@ -41,8 +41,10 @@ std::atomic<bool> watched{false};
 
 }  // namespace
 
+// Auto-reset: the wait that it ends takes the signal, so the server's look needs no call to reset
+// it, and activity after that wait signals again.
 void* ActivityEvent() {
-  if (activity == WSA_INVALID_EVENT) activity = WSACreateEvent();
+  if (activity == WSA_INVALID_EVENT) activity = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   return activity;
 }
 
@@ -115,10 +117,9 @@ bool Look(std::span<const Socket> sockets, std::vector<Readiness>& found) {
   return true;
 }
 
-// Resets the activity event: whatever arrives after the server's look signals again.
+// From the server's look on, only a wait that the event ends says that there may be news again.
 void Rearm() {
   if (watched) maybeActive = false;
-  if (activity != WSA_INVALID_EVENT) WSAResetEvent(activity);
 }
 
 // Whether the event may have been signalled since Rearm(): always, until a wait watches it.
