@@ -24,8 +24,9 @@ constexpr auto kSweepEvery = 1s;
 constexpr auto kSendLimit = 5s;
 // The waits for room are this long at most, so that a send notices a connection that was shut.
 constexpr auto kSendWaitSlice = 100ms;
-// Without a sign of activity the poll still looks this often: data that waits after its handler
-// has ended gives no new sign (a second request on a kept connection, for example).
+// Without a sign of activity the poll still looks this often while connections are open: data
+// that waits after its handler has ended gives no new sign (a second request on a kept
+// connection, for example).
 constexpr auto kLookAnyway = 50ms;
 // Data that a poll reported is not reported again for this long, unless a receive has taken
 // bytes since: its handler is on its way, and a second one would find the connection served.
@@ -33,6 +34,8 @@ constexpr auto kReportAgain = 50ms;
 // A receive takes up to this much from the system into the connection's read-ahead: the usual
 // request head whole, in one call.
 constexpr std::size_t kReadAhead = 4096;
+// The sockets of clients that have gone wait for a quiet poll to be closed, at most this many.
+constexpr std::size_t kForgottenKept = 64;
 
 }  // namespace
 
@@ -133,11 +136,17 @@ ServerEvent SocketServer::Poll() {
   }
   CloseIdleConnections();
   if (const std::optional<ClientId> client = NextWaiting()) return Report(*client, ServerEvent::DataWaiting);
-  if (gone_ == 0) return ServerEvent::Nothing;
+  if (gone_ == 0) {
+    // A poll with nothing to report is off every request's way: the sockets of clients that
+    // have gone are closed here rather than on the way to reporting what came.
+    forgotten_.clear();
+    return ServerEvent::Nothing;
+  }
   return Report(std::exchange(gone_, 0), ServerEvent::Closed);
 }
 
 void SocketServer::ForgetFindings() {
+  forgotten_.clear();
   acceptWaiting_ = false;
   waiting_.clear();
   gone_ = 0;
@@ -151,7 +160,8 @@ void SocketServer::ForgetFindings() {
 // client has gone (one of them is reported). All of them: new connections come after the last
 // reported, so a look that stopped early would never get back to the old ones while new ones
 // keep coming, and their sockets would pile up to the cap. Without a sign of activity since the
-// last look there is nothing to find, and the look is left out, but for one every kLookAnyway.
+// last look there is nothing to find, and the look is left out, but for one every kLookAnyway
+// while connections are open.
 void SocketServer::Look(Socket listener, bool always) {
   const auto now = Clock::now();
   if (!always && !MayHaveNews(now)) return;
@@ -170,8 +180,10 @@ void SocketServer::Look(Socket listener, bool always) {
   MarkReadiness(turns, std::span(found).subspan(1), now);
 }
 
-bool SocketServer::MayHaveNews(Clock::time_point now) const {
-  return newcomer_ || sockets::MaybeActive() || now - lastLook_ >= kLookAnyway;
+bool SocketServer::MayHaveNews(Clock::time_point now) {
+  if (newcomer_ || sockets::MaybeActive()) return true;
+  // Only a connection's bytes can wait without a sign; a connection to be accepted always signals.
+  return now - lastLook_ >= kLookAnyway && Count() > 0;
 }
 
 // Every connection, starting after the one last reported.
@@ -207,6 +219,8 @@ void SocketServer::MarkReadiness(const Turns& turns, std::span<const Readiness> 
     connections_.erase(client);
   }
   for (auto& connection : gone) connection->Forget();
+  forgotten_.insert(forgotten_.end(), gone.begin(), gone.end());
+  if (forgotten_.size() > kForgottenKept) forgotten_.clear();
 }
 
 // Accepts one waiting connection: Accepted, or Nothing when the table stays full even after the
@@ -236,6 +250,11 @@ std::optional<ServerEvent> SocketServer::AcceptOne(Socket listener) {
   } else {
     newcomer_ = true;
   }
+  // Whether more are waiting: a connection that comes while no other is open mostly comes alone,
+  // and the call that would ask costs its request a round trip before its data is reported; the
+  // activity event tells of any that came meanwhile. Clients that keep the server busy come in
+  // numbers, and there asking at once spares the look between acceptances.
+  acceptWaiting_ = Count() > 1;
   return ServerEvent::Accepted;
 }
 

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "platform/network.h"
 #include "platform/sockets.h"
@@ -57,7 +58,7 @@ class SocketServer {
   std::optional<ClientId> NextWaiting();
   ServerEvent Report(ClientId client, ServerEvent event);
   // What a look is made of.
-  [[nodiscard]] bool MayHaveNews(Clock::time_point now) const;
+  [[nodiscard]] bool MayHaveNews(Clock::time_point now);
   Turns TakeTurns();
   void MarkReadiness(const Turns& turns, std::span<const sockets::Readiness> found, Clock::time_point now);
 
@@ -80,6 +81,7 @@ class SocketServer {
   std::deque<ClientId> waiting_;
   ClientId gone_ = 0;
   bool newcomer_ = false;  // accepted since the last look, its bytes perhaps without a signal
+  std::vector<std::shared_ptr<Connection>> forgotten_;  // gone clients' connections, not yet closed
   Clock::time_point lastLook_{};
   Clock::time_point lastSweep_{};
 };
