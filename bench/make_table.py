@@ -79,6 +79,9 @@ def main():
     ref_text, ref = summary(numbers(values, "idle", "reference"), 1)
     add("idle cost, program + wineserver (% of a core)", ours_text, ref_text, f"{ours / ref:.1f}" if ours and ref else "-",
         "<= 1.3 x ref", None if not ours or not ref else ours / ref <= 1.3)
+    floor_text, floor = summary(numbers(values, "idle_floor", "reference"), 1)
+    add("  against the floor of the rhythms: the loop and two 10 ms sleepers", ours_text, floor_text,
+        f"{ours / floor:.1f}" if ours and floor else "-", "-", None)
     prog_text, _ = summary(numbers(values, "idle_program", "ours"), 1)
     server_text, _ = summary(numbers(values, "idle_wineserver", "ours"), 1)
     add("  of which the program / the wineserver", f"{prog_text} / {server_text}", "-", "-", "-", None)

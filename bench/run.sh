@@ -4,6 +4,10 @@
 # Debian if it is missing. Takes about six minutes.
 #
 #   bench/run.sh
+#   BENCH_PROGRAM=path/to/Tastovolant.exe bench/run.sh   (another build of the program, an older
+#                                                         commit's for a before/after table; the
+#                                                         traced experiments, which are this
+#                                                         tree's, are then left out)
 #
 # Under Wine (a Wine prefix and virtual display of the benchmark's own, build/bench-wine, so that
 # no test's keyboard hook runs in the same Wine server): the real Tastovolant.exe, driven by
@@ -62,7 +66,9 @@ load="$native_bench/http_load"
 # The program runs from a copy, so that a build of the tree meanwhile cannot change it mid-run.
 program="$work/program"
 mkdir -p "$program"
-cp -r build/windows/bin/GFX build/windows/bin/Tastovolant.exe "$windows_bench/TastovolantTraced.exe" "$program/"
+cp -r build/windows/bin/GFX "$windows_bench/TastovolantTraced.exe" "$program/"
+cp "${BENCH_PROGRAM:-build/windows/bin/Tastovolant.exe}" "$program/Tastovolant.exe"
+[ -n "${BENCH_PROGRAM:-}" ] && experiments=()
 program_windows="Z:$(echo "$program" | tr / '\\')"
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -128,6 +134,22 @@ for _ in $(seq "$idle_rounds"); do
   sleep "$idle_seconds"
   a2=$(cpu_ticks "$tick_pid") b2=$(cpu_ticks "$server_pid")
   record idle reference "$(python3 -c "print(100 * (($a2 - $a) + ($b2 - $b)) / $ticks_per_second / $idle_seconds)")"
+done
+wait "$tick_wine" || true
+
+# The same loop with two threads that only sleep 10 ms at a time: what the design's fixed rhythms
+# (the main loop's 3 ms wait, the scroller's and the animator's 10 ms) cost before any work.
+note "idle floor of the rhythms: the loop and two 10 ms sleepers, ${idle_rounds} x ${idle_seconds} s"
+wine "$windows_bench/wine_costs.exe" tick $((idle_rounds * idle_seconds + 8)) 2 >/dev/null 2>&1 &
+tick_wine=$!
+sleep 3
+tick_pid=$(unix_pid wine_costs.exe)
+server_pid=$(unix_pid wineserver64 || unix_pid wineserver)
+for _ in $(seq "$idle_rounds"); do
+  a=$(cpu_ticks "$tick_pid") b=$(cpu_ticks "$server_pid")
+  sleep "$idle_seconds"
+  a2=$(cpu_ticks "$tick_pid") b2=$(cpu_ticks "$server_pid")
+  record idle_floor reference "$(python3 -c "print(100 * (($a2 - $a) + ($b2 - $b)) / $ticks_per_second / $idle_seconds)")"
 done
 wait "$tick_wine" || true
 

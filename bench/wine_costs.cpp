@@ -7,11 +7,16 @@
 //   wine_costs.exe tick SECONDS  only a shown window and a loop that waits 3 ms at a time for a
 //                                message or an event, as the program's main loop does: the idle
 //                                reference
+//   wine_costs.exe tick SECONDS SLEEPERS  the same, and that many threads that do nothing but
+//                                sleep 10 ms at a time, as the address scroller and the status
+//                                animator do between their looks: the floor of the design's rhythms
 #include <winsock2.h>
 #include <windows.h>
 #include <commctrl.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -137,7 +142,14 @@ LRESULT CALLBACK PaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 
 }  // namespace
 
-int Tick(int seconds) {
+int Tick(int seconds, int sleepers) {
+  std::atomic<bool> ending{false};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < sleepers; ++i) {
+    threads.emplace_back([&ending] {
+      while (!ending) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    });
+  }
   WNDCLASSW windowClass{};
   windowClass.lpfnWndProc = DefWindowProcW;
   windowClass.hInstance = GetModuleHandleW(nullptr);
@@ -156,11 +168,15 @@ int Tick(int seconds) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
+  ending = true;
+  for (std::thread& thread : threads) thread.join();
   return 0;
 }
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::string(argv[1]) == "tick") return Tick(std::max(1, std::atoi(argv[2])));
+  if ((argc == 3 || argc == 4) && std::string(argv[1]) == "tick") {
+    return Tick(std::max(1, std::atoi(argv[2])), argc == 4 ? std::max(0, std::atoi(argv[3])) : 0);
+  }
   WSADATA data;
   WSAStartup(MAKEWORD(2, 2), &data);
   std::printf("pieces under Wine, each timed alone\n");

@@ -160,24 +160,34 @@ Rgba BlendOver(Rgba under, Rgba over) {
 
 namespace {
 
+// Hands paint each row of the overlap: the target's pixels, the source's, and how many.
 template <typename Paint>
-void ForEachOverlap(Image& target, const Image& source, int x, int y, Paint paint) {
+void ForEachOverlappingRow(Image& target, const Image& source, int x, int y, Paint paint) {
   const int x0 = std::max(0, x), y0 = std::max(0, y);
   const int x1 = std::min(target.Width(), x + source.Width());
   const int y1 = std::min(target.Height(), y + source.Height());
-  for (int ty = y0; ty < y1; ++ty) {
-    for (int tx = x0; tx < x1; ++tx) paint(target.At(tx, ty), source.At(tx - x, ty - y));
-  }
+  if (x1 <= x0) return;
+  for (int ty = y0; ty < y1; ++ty) paint(&target.At(x0, ty), &source.At(x0 - x, ty - y), x1 - x0);
 }
 
 }  // namespace
 
 void DrawOpaque(Image& target, const Image& source, int x, int y) {
-  ForEachOverlap(target, source, x, y, [](Rgba& t, Rgba s) { t = s; });
+  ForEachOverlappingRow(target, source, x, y, [](Rgba* t, const Rgba* s, int n) { std::copy_n(s, n, t); });
 }
 
 void DrawBlended(Image& target, const Image& source, int x, int y) {
-  ForEachOverlap(target, source, x, y, [](Rgba& t, Rgba s) { t = BlendOver(t, s); });
+  ForEachOverlappingRow(target, source, x, y, [](Rgba* t, const Rgba* s, int n) {
+    for (int i = 0; i < n; ++i) {
+      // Most pixels of a picture are wholly clear or wholly opaque, and blending those changes
+      // nothing or copies: the same result as BlendOver, without its arithmetic.
+      if (s[i].a == 255) {
+        t[i] = s[i];
+      } else if (s[i].a != 0) {
+        t[i] = BlendOver(t[i], s[i]);
+      }
+    }
+  });
 }
 
 PixelArea ChangedArea(const Image& before, const Image& after) {

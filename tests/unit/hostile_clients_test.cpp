@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -414,6 +415,42 @@ TEST(ConnectionTurns, GoneClientsAreForgottenWhileNewOnesKeepSending) {
     (void)network.PollServer();
   }
   EXPECT_EQ(network.PeerAddress(gone), 0u) << "the server still holds the connection of a client that has gone";
+  network.CloseServer();
+}
+
+// A request mostly arrives with its connection. The poll that accepts the connection takes it
+// along, so the very next poll reports it and the handler reads it whole; bytes that come later
+// are found by a later poll as ever, and nothing is reported twice or lost on the way.
+TEST(ConnectionReadAhead, ARequestThatCameWithItsConnectionIsReportedByTheNextPollWhole) {
+  SocketNetwork network;
+  ASSERT_TRUE(network.CreateServer(0));
+  Client client(network.ServerPort());
+  const std::string request = "GET /host?m=pp HTTP/1.1\r\nHost: pc\r\n\r\n";
+  ASSERT_TRUE(client.Send(request));
+  ServerEvent event = ServerEvent::Nothing;
+  for (int poll = 0; poll < 1000 && event != ServerEvent::Accepted; ++poll) event = network.PollServer();
+  ASSERT_EQ(event, ServerEvent::Accepted);
+  const ClientId id = network.EventClient();
+  ASSERT_EQ(network.PollServer(), ServerEvent::DataWaiting);
+  ASSERT_EQ(network.EventClient(), id);
+
+  const auto take = [&](bool peek) {
+    std::array<unsigned char, 2048> buffer{};
+    const int got = peek ? network.Peek(id, buffer) : network.Receive(id, buffer);
+    return got <= 0 ? std::string() : std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got));
+  };
+  EXPECT_EQ(take(/*peek=*/true), request);
+  EXPECT_EQ(take(/*peek=*/false), request);
+  EXPECT_EQ(take(/*peek=*/true), "");
+  // Nothing left to report for it: the next polls find nothing.
+  for (int poll = 0; poll < 5; ++poll) EXPECT_EQ(network.PollServer(), ServerEvent::Nothing);
+
+  ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\n\r\n"));
+  event = ServerEvent::Nothing;
+  for (int poll = 0; poll < 1000 && event != ServerEvent::DataWaiting; ++poll) event = network.PollServer();
+  ASSERT_EQ(event, ServerEvent::DataWaiting);
+  EXPECT_EQ(network.EventClient(), id);
+  EXPECT_EQ(take(/*peek=*/false), "GET / HTTP/1.1\r\n\r\n");
   network.CloseServer();
 }
 

@@ -57,6 +57,32 @@ TEST(DrawTest, DrawingIsClippedToTheTarget) {
   EXPECT_EQ(target.At(3, 0).r, 0);
 }
 
+// Every alpha from clear to opaque, over a target of varied colours, placed so that it is cut at
+// two edges: each covered pixel is BlendOver of the two, every other pixel stays as it was.
+TEST(DrawTest, BlendingAPictureIsBlendOverOfEveryPixelItCovers) {
+  const auto byte = [](int v) { return static_cast<std::uint8_t>(v & 0xFF); };
+  Image source(16, 16);
+  for (int y = 0; y < 16; ++y) {
+    for (int x = 0; x < 16; ++x) source.At(x, y) = Rgba{byte(x * 37), byte(y * 53), byte(x * y), byte(y * 16 + x)};
+  }
+  Image target(20, 12);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 20; ++x) target.At(x, y) = Rgba{byte(x * 11), byte(200 - y), byte(x + y * 7), byte(x * 13 + y * 29)};
+  }
+  constexpr int kLeft = 6, kTop = -3;
+  Image expected = target;
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 20; ++x) {
+      const int sx = x - kLeft, sy = y - kTop;
+      if (sx >= 0 && sx < 16 && sy >= 0 && sy < 16) expected.At(x, y) = BlendOver(target.At(x, y), source.At(sx, sy));
+    }
+  }
+  DrawBlended(target, source, kLeft, kTop);
+  for (int y = 0; y < 12; ++y) {
+    for (int x = 0; x < 20; ++x) ASSERT_EQ(target.At(x, y), expected.At(x, y)) << x << "," << y;
+  }
+}
+
 TEST(CopyRectTest, CopiesTheAreaAndLeavesOutsideTransparent) {
   Image source(3, 2);
   for (int y = 0; y < 2; ++y) {
