@@ -122,36 +122,30 @@ field() { sed -n "s/.* $1=\([^ ]*\).*/\1/p"; }
 note "timing the pieces under Wine"
 timeout 120 wine "$windows_bench/wine_costs.exe" | tr -d '\r' >"$work/pieces.txt" || true
 
+# Runs `wine_costs.exe tick` with SLEEPERS sleeping threads and records its idle cost (the
+# process and its Wine server) under NAME, a round at a time.
+measure_tick() {
+  local sleepers=$1 name=$2 tick_wine tick_pid a b a2 b2
+  wine "$windows_bench/wine_costs.exe" tick $((idle_rounds * idle_seconds + 8)) "$sleepers" >/dev/null 2>&1 &
+  tick_wine=$!
+  sleep 3
+  tick_pid=$(unix_pid wine_costs.exe)
+  server_pid=$(unix_pid wineserver64 || unix_pid wineserver)
+  for _ in $(seq "$idle_rounds"); do
+    a=$(cpu_ticks "$tick_pid") b=$(cpu_ticks "$server_pid")
+    sleep "$idle_seconds"
+    a2=$(cpu_ticks "$tick_pid") b2=$(cpu_ticks "$server_pid")
+    record "$name" reference "$(python3 -c "print(100 * (($a2 - $a) + ($b2 - $b)) / $ticks_per_second / $idle_seconds)")"
+  done
+  wait "$tick_wine" || true
+}
 # The tick alone: the idle floor of a loop that waits 3 ms at a time.
 note "idle reference: a 3 ms wait loop, ${idle_rounds} x ${idle_seconds} s"
-wine "$windows_bench/wine_costs.exe" tick $((idle_rounds * idle_seconds + 8)) >/dev/null 2>&1 &
-tick_wine=$!
-sleep 3
-tick_pid=$(unix_pid wine_costs.exe)
-server_pid=$(unix_pid wineserver64 || unix_pid wineserver)
-for _ in $(seq "$idle_rounds"); do
-  a=$(cpu_ticks "$tick_pid") b=$(cpu_ticks "$server_pid")
-  sleep "$idle_seconds"
-  a2=$(cpu_ticks "$tick_pid") b2=$(cpu_ticks "$server_pid")
-  record idle reference "$(python3 -c "print(100 * (($a2 - $a) + ($b2 - $b)) / $ticks_per_second / $idle_seconds)")"
-done
-wait "$tick_wine" || true
-
+measure_tick 0 idle
 # The same loop with two threads that only sleep 10 ms at a time: what the design's fixed rhythms
 # (the main loop's 3 ms wait, the scroller's and the animator's 10 ms) cost before any work.
 note "idle floor of the rhythms: the loop and two 10 ms sleepers, ${idle_rounds} x ${idle_seconds} s"
-wine "$windows_bench/wine_costs.exe" tick $((idle_rounds * idle_seconds + 8)) 2 >/dev/null 2>&1 &
-tick_wine=$!
-sleep 3
-tick_pid=$(unix_pid wine_costs.exe)
-server_pid=$(unix_pid wineserver64 || unix_pid wineserver)
-for _ in $(seq "$idle_rounds"); do
-  a=$(cpu_ticks "$tick_pid") b=$(cpu_ticks "$server_pid")
-  sleep "$idle_seconds"
-  a2=$(cpu_ticks "$tick_pid") b2=$(cpu_ticks "$server_pid")
-  record idle_floor reference "$(python3 -c "print(100 * (($a2 - $a) + ($b2 - $b)) / $ticks_per_second / $idle_seconds)")"
-done
-wait "$tick_wine" || true
+measure_tick 2 idle_floor
 
 # ---- the reference and the program under Wine ----------------------------------------------------
 reference_port=$(free_port)
