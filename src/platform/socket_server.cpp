@@ -64,14 +64,19 @@ struct SocketServer::Connection {
   }
   // A connection whose client has gone needs no shutdown: a handler's wait on it ends by itself.
   void Forget() { shut = true; }
+  // Takes up to `room` bytes of what has arrived into the read-ahead, under readLock; what the
+  // system's receive said.
+  int FillAhead(std::size_t room) {
+    unsigned char more[kReadAhead];
+    const int got = sockets::Recv(socket, std::span(more, std::min(sizeof more, room)), /*peek=*/false);
+    if (got > 0) ahead.append(reinterpret_cast<const char*>(more), static_cast<std::size_t>(got));
+    hasAhead = !ahead.empty();
+    return got;
+  }
   // Takes what has arrived into the read-ahead; whether any bytes came.
   bool ReadAhead() {
     std::lock_guard guard(readLock);
-    unsigned char more[kReadAhead];
-    const int got = sockets::Recv(socket, std::span(more, sizeof more), /*peek=*/false);
-    if (got > 0) ahead.append(reinterpret_cast<const char*>(more), static_cast<std::size_t>(got));
-    hasAhead = !ahead.empty();
-    return got > 0;
+    return FillAhead(kReadAhead) > 0;
   }
 
   const Socket socket;
@@ -327,12 +332,7 @@ int SocketServer::Receive(ClientId client, std::span<unsigned char> buffer, bool
   connection->Touch();
   std::lock_guard guard(connection->readLock);
   std::string& ahead = connection->ahead;
-  int got = 0;
-  if (ahead.empty()) {
-    unsigned char more[kReadAhead];
-    got = sockets::Recv(connection->socket, std::span(more, std::min(sizeof more, buffer.size())), /*peek=*/false);
-    if (got > 0) ahead.append(reinterpret_cast<const char*>(more), static_cast<std::size_t>(got));
-  }
+  const int got = ahead.empty() ? connection->FillAhead(buffer.size()) : 0;
   if (ahead.empty()) return got == sockets::kNotYet ? 0 : -1;
   const std::size_t n = std::min(ahead.size(), buffer.size());
   std::copy_n(ahead.data(), n, reinterpret_cast<char*>(buffer.data()));

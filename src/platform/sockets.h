@@ -46,8 +46,9 @@ enum class Readiness : unsigned char {
 bool Look(std::span<const Socket> sockets, std::vector<Readiness>& found);
 
 // Activity on the server's sockets. Rearm: from here on, activity signals again (on Windows the
-// event that the main loop's wait watches resets itself when a wait takes its signal). MaybeActive: false only when nothing can
-// have happened since Rearm(), which only a system with such a signal can tell.
+// event that the main loop's wait watches resets itself when a wait takes its signal).
+// MaybeActive: false only when nothing can have happened since Rearm(), which only a system with
+// such a signal can tell.
 void Rearm();
 bool MaybeActive();
 
