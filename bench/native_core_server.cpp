@@ -74,6 +74,7 @@ class AllowingUi final : public Ui {
   }
   UiEvent WaitEvent(int) override { return {}; }
   PointerState Pointer() override { return {}; }
+  int Dpi() override { return 96; }
   MessageAnswer ShowMessage(std::string_view, std::string_view, MessageIcon, MessageButtons) override {
     return MessageAnswer::Ok;
   }

@@ -230,6 +230,7 @@ class TracedUi final : public Ui {
     trace->Add(kPointerDone);
     return pointer;
   }
+  int Dpi() override { return inner_.Dpi(); }
   MessageAnswer ShowMessage(std::string_view title, std::string_view text, MessageIcon icon,
                             MessageButtons buttons) override {
     return inner_.ShowMessage(title, text, icon, buttons);

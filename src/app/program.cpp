@@ -115,6 +115,7 @@ bool Program::MainLoopPass() {
     case EventKind::EndRequest:
       exitCode_ = event.exitCode;
       return false;
+    case EventKind::DpiChanged:  // the pictures for the new DPI come with display scaling
     case EventKind::None:
     case EventKind::Other:
       return true;

@@ -27,6 +27,8 @@ enum class EventKind {
   EndRequest,         // another thread asked the program to end (RequestEnd)
   MenuEntry,          // the user chose one of the program's entries of the main window's system menu
   OwnedCloseRequest,  // the user asked to close an owned window (its close box, Alt+F4 or Esc)
+  DpiChanged,         // the main window moved to a display of another DPI and was laid out anew
+                      // for it (Dpi() tells the new one); its pictures are to be made for it
   Other,              // any other message of the program's queue
 };
 
@@ -158,6 +160,9 @@ class Ui {
   // Waits at most `timeoutMs` for the next message of the program's queue and handles it.
   [[nodiscard]] virtual UiEvent WaitEvent(int timeoutMs) = 0;
   [[nodiscard]] virtual PointerState Pointer() = 0;
+  // The DPI of the main window's display (96 at 100 %), for which pictures are to be made; every
+  // rectangle and position of this port stays in 96-DPI pixels whatever it is.
+  [[nodiscard]] virtual int Dpi() = 0;
 
   // A modal box owned by the main window (or by none while there is none). Also from a worker
   // (the update check), which then waits for the user, and on Windows for the main thread to

@@ -323,6 +323,12 @@ class FakeUi final : public Ui {
     std::lock_guard guard(lock_);
     return current_.pointer;
   }
+  // The display's DPI that the program is told; a test changes it and queues EventKind::DpiChanged.
+  int dpi = 96;
+  int Dpi() override {
+    std::lock_guard guard(lock_);
+    return dpi;
+  }
 
   MessageAnswer ShowMessage(std::string_view title, std::string_view text, MessageIcon icon,
                             MessageButtons buttons) override {

@@ -293,6 +293,9 @@ void Win32Ui::RequestEnd(int exitCode) { wait_.RequestEnd(mainWindow_, exitCode)
 
 void Win32Ui::EditClientLog(const std::function<void(ClientLogRows&)>& edit) { clientLog_.Edit(edit); }
 
+// The program declares no awareness of the display's DPI yet: the system scales it as a whole.
+int Win32Ui::Dpi() { return 96; }
+
 UiEvent Win32Ui::WaitEvent(int timeoutMs) { return wait_.Next(timeoutMs, mainWindow_, owned_, pointer_); }
 
 PointerState Win32Ui::Pointer() { return pointer_.Read(mainWindow_); }

@@ -72,6 +72,7 @@ class Win32Ui final : public Ui {
 
   UiEvent WaitEvent(int timeoutMs) override;
   PointerState Pointer() override;
+  int Dpi() override;
   MessageAnswer ShowMessage(std::string_view title, std::string_view text, MessageIcon icon,
                             MessageButtons buttons) override;
 
