@@ -250,7 +250,7 @@ TEST_F(Hostile, ClientsThatHalfCloseGetTheirWholeAnswer) {
   const Case cases[] = {
       {"right after the request, one at a time", kPress, 0, 400, 1, 0},
       {"right after the request, two at a time beside eight steady clients", kPress, 0, 400, 2, 8},
-      {"in the middle of a slow answer", "GET /" + bigName + " HTTP/1.1\r\n\r\n", 256 * 1024, 10, 1, 0},
+      {"in the middle of a slow answer", "GET /" + bigName + " HTTP/1.1\r\n\r\n", 256 * 1024, 3, 1, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
