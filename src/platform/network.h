@@ -1,5 +1,6 @@
 #pragma once
 // The network port: the socket layer, the program's TCP server and the names of hosts.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -54,12 +55,12 @@ class Network {
   // HandlerDone has answered every such report. A connection whose client has gone is reported
   // Closed once, and forgotten (closed and no longer known) as soon as no handler holds it.
   [[nodiscard]] virtual ServerReport PollServer() = 0;
+
+  // Any thread, never waiting longer than asked: ---------------------------------------------
   // The handler started for one report of data on `client` is done with it (or never started).
   virtual void HandlerDone(ClientId client) = 0;
   // Closes one connection and forgets it.
   virtual void CloseClient(ClientId client) = 0;
-
-  // Any thread, never waiting longer than asked: ---------------------------------------------
   // Bytes waiting on the connection, copied into `buffer` and left there: 1 or more; 0 when none
   // waits yet; -1 once the connection has failed or is closed.
   [[nodiscard]] virtual int Peek(ClientId client, std::span<unsigned char> buffer) = 0;
