@@ -53,7 +53,8 @@ class Network {
   // until read. A report of data hands the connection to a handler: whatever the server sees
   // afterwards, the client's end included, it keeps the connection open and known until
   // HandlerDone has answered every such report. A connection whose client has gone is reported
-  // Closed once, and forgotten (closed and no longer known) as soon as no handler holds it.
+  // Closed once and forgotten: no later poll names it, and its socket closes once no handler
+  // holds it.
   [[nodiscard]] virtual ServerReport PollServer() = 0;
 
   // Any thread, never waiting longer than asked: ---------------------------------------------

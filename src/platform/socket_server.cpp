@@ -77,10 +77,8 @@ struct SocketServer::Connection {
   std::atomic<bool> shut{false};
   std::atomic<Clock::rep> lastActive;
   // Under the server's lock: the handlers that reports of data handed the connection to and that
-  // are not done yet, and whether a look saw its client's end. The server forgets a connection
-  // whose client has gone once no handler holds it.
+  // are not done yet.
   int handlers = 0;
-  bool clientGone = false;
   // Bytes taken from the socket by a peek and not yet consumed, under readLock; and how many bytes
   // were ever consumed, so that a look's finding can tell whether its bytes have been read since.
   std::mutex readLock;
@@ -105,14 +103,16 @@ bool SocketServer::Create(int port) {
 void SocketServer::Close() {
   // What the last look found belongs to the polling thread; it forgets it at its next poll.
   closed_ = true;
-  std::map<ClientId, std::shared_ptr<Connection>> closing;
+  std::map<ClientId, std::shared_ptr<Connection>> closing, held;
   Socket listener = Socket::Invalid;
   {
     std::lock_guard guard(lock_);
     closing.swap(connections_);
+    held.swap(held_);
     std::swap(listener, listener_);
   }
   for (auto& [id, connection] : closing) connection->Shut();
+  for (auto& [id, connection] : held) connection->Shut();
   if (listener != Socket::Invalid) sockets::Close(listener);
 }
 
@@ -187,7 +187,7 @@ void SocketServer::Look(Socket listener, bool always) {
 bool SocketServer::MayHaveNews(Clock::time_point now) {
   if (newcomer_ || sockets::MaybeActive()) return true;
   // Only a connection's bytes can wait without a sign; a connection to be accepted always signals.
-  return now - lastLook_ >= kLookAnyway && Connections() > 0;
+  return now - lastLook_ >= kLookAnyway && Open() > 0;
 }
 
 // Every connection, starting after the one last reported, with the count of its bytes taken so
@@ -219,15 +219,17 @@ void SocketServer::MarkReadiness(const std::vector<Turn>& turns, std::span<const
     if (seen == Readiness::Data) waiting_.push_back({turn.client, turn.takenBefore});
     if (seen != Readiness::Gone) continue;
     std::lock_guard guard(lock_);
-    // Seen by an earlier look: reported then, and forgotten once no handler holds it.
-    if (connection.clientGone) continue;
-    connection.clientGone = true;
+    // A handler may have closed it since the turns were taken: then it is gone already.
+    if (connections_.erase(turn.client) == 0) continue;
     if (gone_.event == ServerEvent::Nothing) gone_ = {ServerEvent::Closed, turn.client, connection.peer};
     // A client that shut down only its sending side still reads its answer, and a look cannot
-    // tell that from a close: a connection that a handler holds stays until the handler is done.
-    if (connection.handlers > 0) continue;
-    connections_.erase(turn.client);
-    gone.push_back(turn.connection);
+    // tell that from a close: a connection that a handler holds stays open until its handlers
+    // are done.
+    if (connection.handlers > 0) {
+      held_.emplace(turn.client, turn.connection);
+    } else {
+      gone.push_back(turn.connection);
+    }
   }
   for (auto& connection : gone) connection->Forget();
   forgotten_.insert(forgotten_.end(), gone.begin(), gone.end());
@@ -249,7 +251,7 @@ std::optional<ServerReport> SocketServer::AcceptOne(Socket listener) {
   ClientId client = 0;
   {
     std::lock_guard guard(lock_);
-    if (connections_.size() >= kMaxConnections) return ServerReport{};
+    if (connections_.size() + held_.size() >= kMaxConnections) return ServerReport{};
     client = ++lastId_;
     connections_.emplace(client, connection);
   }
@@ -266,7 +268,7 @@ std::optional<ServerReport> SocketServer::AcceptOne(Socket listener) {
   // and the call that would ask costs its request a round trip before its data is reported; the
   // activity event tells of any that came meanwhile. Clients that keep the server busy come in
   // numbers, and there asking at once spares the look between acceptances.
-  acceptWaiting_ = Connections() > 1;
+  acceptWaiting_ = Open() > 1;
   return ServerReport{ServerEvent::Accepted, client, peer};
 }
 
@@ -311,19 +313,20 @@ std::optional<ServerReport> SocketServer::NextWaiting() {
 }
 
 void SocketServer::HandlerDone(ClientId client) {
-  std::shared_ptr<Connection> forgotten;
+  std::shared_ptr<Connection> done;
   {
     std::lock_guard guard(lock_);
-    const auto found = connections_.find(client);
-    if (found == connections_.end()) return;
-    Connection& connection = *found->second;
-    if (connection.handlers > 0) --connection.handlers;
-    if (connection.handlers > 0 || !connection.clientGone) return;
-    forgotten = std::move(found->second);
-    connections_.erase(found);
+    if (const auto open = connections_.find(client); open != connections_.end()) {
+      if (open->second->handlers > 0) --open->second->handlers;
+      return;
+    }
+    const auto held = held_.find(client);
+    if (held == held_.end() || --held->second->handlers > 0) return;
+    done = std::move(held->second);
+    held_.erase(held);
   }
   // The last handler of a client that has gone: its socket closes here, on the handler's thread.
-  forgotten->Forget();
+  done->Forget();
 }
 
 // ---- the connections -------------------------------------------------------------------------
@@ -332,12 +335,15 @@ void SocketServer::CloseClient(ClientId client) {
   std::shared_ptr<Connection> connection;
   {
     std::lock_guard guard(lock_);
-    auto found = connections_.find(client);
-    if (found == connections_.end()) return;
-    connection = found->second;
-    connections_.erase(found);
+    for (auto* table : {&connections_, &held_}) {
+      if (const auto found = table->find(client); found != table->end()) {
+        connection = std::move(found->second);
+        table->erase(found);
+        break;
+      }
+    }
   }
-  connection->Shut();
+  if (connection) connection->Shut();
 }
 
 // A peek takes from the connection's own read-ahead and asks the system only when it is empty,
@@ -407,13 +413,19 @@ SocketServer::Socket SocketServer::Listener() {
 
 std::size_t SocketServer::Connections() {
   std::lock_guard guard(lock_);
+  return connections_.size() + held_.size();
+}
+
+std::size_t SocketServer::Open() {
+  std::lock_guard guard(lock_);
   return connections_.size();
 }
 
 std::shared_ptr<SocketServer::Connection> SocketServer::Find(ClientId client) {
   std::lock_guard guard(lock_);
-  auto found = connections_.find(client);
-  return found == connections_.end() ? nullptr : found->second;
+  if (const auto open = connections_.find(client); open != connections_.end()) return open->second;
+  const auto held = held_.find(client);
+  return held == held_.end() ? nullptr : held->second;
 }
 
 void SocketServer::Shut(std::vector<std::shared_ptr<Connection>> connections) {

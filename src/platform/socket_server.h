@@ -37,7 +37,7 @@ class SocketServer {
   // Whether the latest look found events that polls have not reported yet (the polling thread's).
   [[nodiscard]] bool HasFoundEvents() const { return !NothingFound(); }
   void HandlerDone(ClientId client);
-  // The connections the server knows: open, or held by a handler after their client went.
+  // The connections the server knows: open ones, and those held by a handler after their client went.
   [[nodiscard]] std::size_t Connections();
 
   void CloseClient(ClientId client);
@@ -77,14 +77,18 @@ class SocketServer {
     return !acceptWaiting_ && waiting_.empty() && gone_.event == ServerEvent::Nothing;
   }
   Socket Listener();
+  // The open connections: those that looks go over.
+  std::size_t Open();
   std::shared_ptr<Connection> Find(ClientId client);
   void Shut(std::vector<std::shared_ptr<Connection>> connections);
 
   std::mutex lock_;
   Socket listener_ = Socket::Invalid;
-  // Every connection the server knows, and for each (under lock_) how many handlers hold it and
-  // whether its client has gone.
+  // The open connections, which looks go over and polls report; and the connections whose client
+  // has gone while handlers still hold them, kept open for those handlers only: a client that
+  // shut down only its sending side still reads its answer.
   std::map<ClientId, std::shared_ptr<Connection>> connections_;
+  std::map<ClientId, std::shared_ptr<Connection>> held_;
   ClientId lastId_ = 0;
   ClientId lastReported_ = 0;
   std::atomic<bool> closed_{false};  // Close() ran since the last poll
