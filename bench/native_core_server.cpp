@@ -42,7 +42,7 @@ class AllowingUi final : public Ui {
   void ShowMainWindow() override {}
   bool MainWindowIsForeground() override { return true; }
   void BringMainWindowToForeground() override {}
-  bool OpenPane(int, Rect, std::string_view) override { return true; }
+  bool OpenPane(int, Rect, std::string_view, std::string_view) override { return true; }
   bool OpenOwnedWindow(int, std::string_view, int, int) override { return false; }
   void BringWindowToFront(int) override {}
   void CloseOwnedWindow(int) override {}
@@ -60,6 +60,7 @@ class AllowingUi final : public Ui {
   void SelectListItem(int, int) override {}
   int ListSelection(int) override { return -1; }
   void SetAddressValue(int, std::uint32_t) override {}
+  void SetAccessibleName(int, const AccessibleName&) override {}
   void SetPicture(int, std::shared_ptr<const Image>) override {}
   bool IsChecked(int control) override { return control == kAllowAllBox; }
   std::uint32_t AddressValue(int) override { return 0; }

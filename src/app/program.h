@@ -68,7 +68,12 @@ class Program {
 
  private:
   void ShowError(std::string_view text);
+  void OpenMakersSite();
+  // The device picture's name for a screen reader: the server's state in words, set when it changed.
+  void NameStatusViewByState();
   void FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer);
+  // One pass's event; false once the loop is to end.
+  [[nodiscard]] bool Handle(const UiEvent& event, const PointerState& pointer);
   // A control event, by control number.
   void Dispatch(int control);
   // The connect window's way to let a refused device in.
@@ -82,6 +87,7 @@ class Program {
   RefusedDevices refused_;
   ConnectWindow connect_;
   int shownLogo_ = -1;
+  std::string statusViewName_;
   int exitCode_ = kExitClosed;
 };
 

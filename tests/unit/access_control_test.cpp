@@ -3,6 +3,7 @@
 #include "app/main_window.h"
 #include "fakes/fake_program.h"
 #include "server/access_control.h"
+#include "server/admission.h"
 #include "server/media_keys.h"
 
 namespace tv {
@@ -107,6 +108,47 @@ TEST_F(AccessFixture, BlankRangeAdmitsOnlyTheUnknownAddress) {
   // A change takes effect with the next decision.
   ui.TypeAddress(kRangeToField, Ip(127, 0, 0, 1));
   EXPECT_TRUE(DecideAccess(ui, Ip(127, 0, 0, 1)));
+}
+
+// Whether the settings admit anyone is the access decision's own answer for every client with a
+// known address: each case is checked against DecideAccess over the addresses that could be let in.
+TEST_F(AccessFixture, TheSettingsAdmitAnyoneExactlyWhenSomeKnownClientIsAllowed) {
+  struct Case {
+    const char* name;
+    AdmissionInputs inputs;
+    bool anyone;
+  };
+  const std::uint32_t a = Ip(192, 168, 1, 20), b = Ip(192, 168, 1, 40);
+  const Case cases[] = {
+      {"no box", {false, false, false, {a}, a, b}, false},
+      {"all", {true, false, false, {}, 0, 0}, true},
+      {"list without rows", {false, true, false, {}, a, b}, false},
+      {"list whose rows are all blank", {false, true, false, {0, 0}, a, b}, false},
+      {"list with one filled row", {false, true, false, {0, a}, 0, 0}, true},
+      {"list and range: the range is not consulted", {false, true, true, {0}, a, b}, false},
+      {"range from a to b", {false, false, true, {}, a, b}, true},
+      {"range of one address", {false, false, true, {}, a, a}, true},
+      {"range left blank", {false, false, true, {}, 0, 0}, false},
+      {"range whose start lies above its end", {false, false, true, {}, b, a}, false},
+      {"range from blank up to a", {false, false, true, {}, 0, a}, true},
+      {"range from 0.0.0.0 to 0.0.0.1", {false, false, true, {}, 0, Ip(0, 0, 0, 1)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AdmitsAnyone(c.inputs), c.anyone);
+
+    Boxes(c.inputs.allowAll, c.inputs.allowList, c.inputs.allowRange);
+    Rows rows(ui, c.inputs.listed);
+    ui.TypeAddress(kRangeFromField, c.inputs.rangeFrom);
+    ui.TypeAddress(kRangeToField, c.inputs.rangeTo);
+    std::vector<std::uint32_t> candidates = {a, b, Ip(0, 0, 0, 1), Ip(8, 8, 8, 8), Ip(255, 255, 255, 255)};
+    candidates.insert(candidates.end(), c.inputs.listed.begin(), c.inputs.listed.end());
+    candidates.insert(candidates.end(), {c.inputs.rangeFrom, c.inputs.rangeTo});
+    bool someoneAllowed = false;
+    for (std::uint32_t client : candidates)
+      someoneAllowed = someoneAllowed || (client != 0 && DecideAccess(ui, client));
+    EXPECT_EQ(someoneAllowed, c.anyone);
+  }
 }
 
 TEST(MediaKeysTest, OnlyExactCommandsPressTheirKey) {

@@ -39,7 +39,7 @@ TEST(Win32UiThreads, WorkersNeverWaitForTheMainThreadAndLoseNothing) {
   Win32Ui ui;
   ui.Initialise();
   ASSERT_TRUE(ui.OpenMainWindow("Threads", 640, 480));
-  ASSERT_TRUE(ui.OpenPane(kAddressListPane, {315, 225, 192, 66}, "pane"));
+  ASSERT_TRUE(ui.OpenPane(kAddressListPane, {315, 225, 192, 66}, "pane", "pane"));
   for (int box : kBoxes) {
     ControlPlan plan;
     plan.kind = ControlKind::CheckBox;

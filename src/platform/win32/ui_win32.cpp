@@ -7,6 +7,7 @@
 
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
+#include "platform/win32/control_hooks_win32.h"
 #include "platform/win32/latin1.h"
 #include "platform/win32/picture_control_win32.h"
 #include "platform/win32/window_binding_win32.h"
@@ -40,6 +41,7 @@ void Win32Ui::Initialise() {
   RegisterClassExW(&window);
 
   RegisterPictureClass(instance_);
+  StartAccessibility();
 
   controlFont_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
@@ -55,11 +57,13 @@ bool Win32Ui::OpenMainWindow(std::string_view title, int clientWidth, int client
   mainWindow_ =
       CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, (screenWidth - width) / 2,
                       (screenHeight - height) / 2, width, height, nullptr, nullptr, instance_, this);
+  if (mainWindow_) StartFocusCues(mainWindow_);
   return mainWindow_ != nullptr;
 }
 
-bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text) {
+bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text, std::string_view accessibleName) {
   if (window != kAddressListPane || !mainWindow_) return false;
+  paneAccessible_->name = WideFromLatin1(accessibleName);
   pane_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, WideFromLatin1(text).c_str(),
                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, rect.x, rect.y, rect.width,
                           rect.height, mainWindow_, nullptr, instance_, this);
@@ -113,6 +117,7 @@ bool Win32Ui::OpenOwnedWindow(int window, std::string_view title, int clientWidt
   HWND handle = CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, place.x, place.y, width,
                                 height, mainWindow_, nullptr, instance_, this);
   if (!handle) return false;
+  StartFocusCues(handle);
   owned_[window] = handle;
   return true;
 }
@@ -133,6 +138,7 @@ void Win32Ui::CloseOwnedWindow(int window) {
   // (a picture's window uses its record until its final message).
   const std::vector<std::unique_ptr<ControlRecord>> records = controls_.TakeAllIn(handle);
   backdrops_.Forget(handle);
+  focusMemory_.Forget(handle);
   DestroyWindow(handle);
 }
 
@@ -171,6 +177,19 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
   SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (control->partner) SendMessageW(control->partner, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (plan.kind == ControlKind::ChoiceList) SetChoiceListColumns(control->window, plan.columns);
+  HookControl(*control, plan,
+              {[this, number] {
+                 wait_.Raise({EventKind::FocusMoved, number});
+               },
+               [this, number] {
+                 wait_.Raise({EventKind::Activated, number});
+               }});
+  if (auto* label = dynamic_cast<PictureControl*>(control.get()); label && plan.labelFor != 0) {
+    const HWND box = controls_.WindowsOf(plan.labelFor).window;
+    label->ShowFocusOf(box, RECT{plan.focusArea.x, plan.focusArea.y, plan.focusArea.x + plan.focusArea.width,
+                                 plan.focusArea.y + plan.focusArea.height});
+    WatchLabel(box, label->window);
+  }
   controls_.Add(number, std::move(control));
   return number;
 }
@@ -178,6 +197,7 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
 void Win32Ui::DestroyControl(int control) {
   const std::unique_ptr<ControlRecord> record = controls_.Take(control);
   if (!record) return;
+  HandFocusBack(record->window, record->partner);
   DestroyWindow(record->window);
   if (record->partner) DestroyWindow(record->partner);
 }
@@ -190,6 +210,12 @@ void Win32Ui::EnableControl(int control, bool enabled) {
 }
 
 void Win32Ui::SetButtonText(int control, std::string_view text) { SetText(control, text); }
+
+void Win32Ui::SetAccessibleName(int control, const AccessibleName& name) {
+  const std::vector<HWND> renamed =
+      controls_.With(control, [&name](ControlRecord& record) { return RenameControl(record, name); });
+  for (HWND window : renamed) NotifyNameChange(window);
+}
 
 void Win32Ui::SetText(int control, std::string_view text) {
   if (HWND window = controls_.WindowsOf(control).window) SetWindowTextW(window, WideFromLatin1(text).c_str());
@@ -388,6 +414,15 @@ LRESULT Win32Ui::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
       break;
     case WM_ERASEBKGND:
       if (backdrops_.Erase(window, reinterpret_cast<HDC>(wParam))) return 1;
+      break;
+    case WM_ACTIVATE:
+      if (focusMemory_.Activate(window, wParam)) return 0;
+      break;
+    case WM_GETOBJECT:
+      // The pane is read by its name, not by its window text.
+      if (window == pane_) {
+        if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, paneAccessible_)) return answer;
+      }
       break;
     default:
       break;

@@ -1,0 +1,151 @@
+#include "platform/win32/control_hooks_win32.h"
+
+#include <commctrl.h>
+#include <oleacc.h>
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "platform/win32/accessible_win32.h"
+#include "platform/win32/latin1.h"
+
+namespace tv {
+
+namespace {
+
+constexpr UINT_PTR kHookId = 1;
+// A box's property that names the picture showing its focus, once that is made.
+constexpr wchar_t kLabelProperty[] = L"TastovolantLabel";
+
+// What a hooked window of a standard control carries.
+struct Hooked {
+  std::shared_ptr<AccessibleFacts> facts;
+  std::function<void()> focused;
+};
+
+void RepaintLabel(HWND box) {
+  if (const auto label = static_cast<HWND>(GetPropW(box, kLabelProperty))) InvalidateRect(label, nullptr, FALSE);
+}
+
+LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+  auto* hooked = reinterpret_cast<Hooked*>(data);
+  switch (message) {
+    case WM_GETOBJECT:
+      if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, hooked->facts)) return answer;
+      break;
+    case WM_SETFOCUS: {
+      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      RepaintLabel(window);
+      if (hooked->focused) hooked->focused();
+      return result;
+    }
+    case WM_KILLFOCUS:
+    case WM_UPDATEUISTATE: {
+      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      RepaintLabel(window);
+      return result;
+    }
+    case WM_NCDESTROY:
+      RemovePropW(window, kLabelProperty);
+      RemoveWindowSubclass(window, HookedProc, kHookId);
+      delete hooked;
+      break;
+    default:
+      break;
+  }
+  return DefSubclassProc(window, message, wParam, lParam);
+}
+
+void Hook(HWND window, std::shared_ptr<AccessibleFacts> facts, std::function<void()> focused) {
+  auto* hooked = new Hooked{std::move(facts), std::move(focused)};
+  if (!SetWindowSubclass(window, HookedProc, kHookId, reinterpret_cast<DWORD_PTR>(hooked))) delete hooked;
+}
+
+// The windows a control is made of besides its own, in order: an address field's four number parts
+// from left to right, a spin field's arrows.
+[[nodiscard]] std::vector<HWND> PartsOf(const ControlRecord& record) {
+  std::vector<HWND> parts;
+  if (record.partner) parts.push_back(record.partner);
+  if (record.kind == ControlKind::AddressField) {
+    for (HWND part = GetWindow(record.window, GW_CHILD); part; part = GetWindow(part, GW_HWNDNEXT)) {
+      parts.push_back(part);
+    }
+    const auto left = [](HWND part) {
+      RECT rect{};
+      GetWindowRect(part, &rect);
+      return rect.left;
+    };
+    std::sort(parts.begin(), parts.end(), [&left](HWND a, HWND b) { return left(a) < left(b); });
+  }
+  return parts;
+}
+
+// What a picture is to a reader. None takes the keyboard focus, whatever the standard object
+// assumes of a window it does not know.
+void DescribePicture(AccessibleFacts& facts, const ControlPlan& plan) {
+  facts.removedStates = STATE_SYSTEM_FOCUSABLE;
+  switch (plan.role) {
+    case PictureRole::Decoration:
+      facts.role = ROLE_SYSTEM_GRAPHIC;
+      facts.addedStates = STATE_SYSTEM_INVISIBLE;
+      break;
+    case PictureRole::Text:
+      facts.role = ROLE_SYSTEM_STATICTEXT;
+      facts.addedStates = STATE_SYSTEM_READONLY;
+      break;
+    case PictureRole::Graphic:
+      facts.role = ROLE_SYSTEM_GRAPHIC;
+      break;
+    case PictureRole::Link:
+      facts.role = ROLE_SYSTEM_LINK;
+      facts.addedStates = STATE_SYSTEM_LINKED;
+      break;
+  }
+  facts.defaultAction = WideFromLatin1(plan.defaultAction);
+}
+
+}  // namespace
+
+void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch watch) {
+  AccessibleFacts& facts = *record.accessible;
+  facts.name = WideFromLatin1(plan.accessibleName.name);
+  if (plan.kind == ControlKind::Picture) {
+    DescribePicture(facts, plan);
+    if (!plan.defaultAction.empty()) facts.act = std::move(watch.activated);
+    return;
+  }
+  if (plan.kind == ControlKind::ChoiceList) {
+    facts.listItems = true;
+    facts.role = ROLE_SYSTEM_LIST;
+  }
+  Hook(record.window, record.accessible, watch.focused);
+  const std::vector<HWND> parts = PartsOf(record);
+  for (std::size_t i = 0; i < parts.size(); ++i) {
+    auto part = std::make_shared<AccessibleFacts>();
+    if (i < plan.accessibleName.parts.size()) part->name = WideFromLatin1(plan.accessibleName.parts[i]);
+    record.parts.emplace_back(parts[i], part);
+    Hook(parts[i], std::move(part), watch.focused);
+  }
+}
+
+std::vector<HWND> RenameControl(ControlRecord& record, const AccessibleName& name) {
+  std::vector<HWND> renamed;
+  if (record.accessible->name != WideFromLatin1(name.name)) {
+    record.accessible->name = WideFromLatin1(name.name);
+    renamed.push_back(record.window);
+  }
+  for (std::size_t i = 0; i < record.parts.size() && i < name.parts.size(); ++i) {
+    if (record.parts[i].second->name == WideFromLatin1(name.parts[i])) continue;
+    record.parts[i].second->name = WideFromLatin1(name.parts[i]);
+    renamed.push_back(record.parts[i].first);
+  }
+  return renamed;
+}
+
+void WatchLabel(HWND box, HWND label) {
+  if (box && label) SetPropW(box, kLabelProperty, label);
+}
+
+}  // namespace tv

@@ -1,0 +1,33 @@
+#pragma once
+// What the program adds to the windows of its controls, whichever class made them: what a screen
+// reader is told (the control's plan names it, and a picture says what it is), word when the
+// keyboard focus reaches the control, and the repaint of a box's label picture when the box's
+// focus or the focus cues change, since the label shows the box's focus. Main thread only.
+#include <windows.h>
+
+#include <functional>
+#include <vector>
+
+#include "platform/ui.h"
+#include "platform/win32/control_table_win32.h"
+
+namespace tv {
+
+struct ControlWatch {
+  std::function<void()> focused;    // a window of the control got the keyboard focus
+  std::function<void()> activated;  // a screen reader carried out the picture's default action
+};
+
+// After the control's windows were made: their facts for readers from the plan, and a watch on
+// those of a standard class (a picture answers readers itself).
+void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch watch);
+
+// The control's windows take their new names; the windows whose name changed, for readers that
+// follow them to hear of it (NotifyNameChange, best sent outside the control table's lock).
+[[nodiscard]] std::vector<HWND> RenameControl(ControlRecord& record, const AccessibleName& name);
+
+// The picture `label` shows the text of the box `box`: it is repainted when the box's focus or
+// focus cues change.
+void WatchLabel(HWND box, HWND label);
+
+}  // namespace tv
