@@ -127,6 +127,11 @@ void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch wa
     if (i < plan.accessibleName.parts.size()) part->name = WideFromLatin1(plan.accessibleName.parts[i]);
     record.parts.emplace_back(parts[i], part);
     Hook(parts[i], std::move(part), watch.focused);
+    // An address field's number parts give the digits their whole width: with the margins an edit
+    // takes from its font, three wide digits do not fit a part, and Wine's field refuses the third
+    // one typed (it moves on to the next part without it).
+    if (record.kind == ControlKind::AddressField)
+      SendMessageW(parts[i], EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
   }
 }
 

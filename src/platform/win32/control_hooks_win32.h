@@ -18,8 +18,8 @@ struct ControlWatch {
   std::function<void()> activated;  // a screen reader carried out the picture's default action
 };
 
-// After the control's windows were made: their facts for readers from the plan, and a watch on
-// those of a standard class (a picture answers readers itself).
+// After the control's windows were made and given their font: their facts for readers from the
+// plan, and a watch on those of a standard class (a picture answers readers itself).
 void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch watch);
 
 // The control's windows take their new names; the windows whose name changed, for readers that
