@@ -13,6 +13,8 @@
 
 #include "assets/catalogue.h"
 #include "e2e/e2e_support.h"
+#include "platform/image.h"
+#include "shared/controls.h"
 #include "shared/numbered.h"
 
 namespace tv::e2e {
@@ -216,6 +218,84 @@ TEST_F(KeyboardAlone, EveryActionOfTheMainWindowAndTheConnectWindow) {
   EXPECT_TRUE(WaitUntil([&] { return PageFor(port, "127.0.0.5") == assets::AsText(assets::kMainPage); }, 5s));
   EXPECT_EQ(RowNumbers().size(), 3u);
   EXPECT_EQ(FindMessageBox(program_.ProcessId()), nullptr);
+}
+
+// With more rows than the pane's three lines, Tab still reaches each row's controls, and the pane
+// scrolls to show the one with the focus.
+TEST_F(KeyboardAlone, TabBringsEachRowIntoSight) {
+  const HWND add = GetDlgItem(pane_, kAddAddressButton);
+  for (int row = 1; row <= 5; ++row) {
+    PostMessageW(add, BM_CLICK, 0, 0);
+    ASSERT_TRUE(WaitUntil([&] { return RowNumbers().size() == static_cast<std::size_t>(3 * row); }, 5s));
+    SendMessageW(GetDlgItem(pane_, RowNumbers()[static_cast<std::size_t>(3 * row - 3)]), IPM_SETADDRESS, 0,
+                 MAKEIPADDRESS(10, 0, 0, row));
+  }
+  // The pane shows the last rows; the first row's controls are out of sight above.
+  const std::vector<int> rows = RowNumbers();
+  ASSERT_TRUE(WaitUntil([&] { return PlacedRect(GetDlgItem(pane_, rows[0])).top < 0; }, 5s));
+  // Round the window's tab stops to the add button, wherever the focus is now.
+  for (int tabs = 0; tabs < 30 && Focused(main_) != kAddAddressButton; ++tabs) {
+    PressKey(VK_TAB);
+    Sleep(50);
+  }
+  ASSERT_EQ(Focused(main_), kAddAddressButton);
+  for (int control : rows) {
+    ASSERT_TRUE(TabTo(main_, control));
+    const HWND focused = GetDlgItem(pane_, control);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+          const RECT placed = PlacedRect(focused);
+          return placed.top >= 0 && placed.bottom <= 66;
+        },
+        3s))
+        << control << " stands at " << PlacedRect(focused).top;
+  }
+  // Shift+Tab goes back up, to the first row's field.
+  for (std::size_t i = rows.size() - 1; i-- > 0;) {
+    PressKey(VK_TAB, /*shift=*/true);
+    ASSERT_TRUE(WaitUntil([&] { return Focused(main_) == rows[i]; }, 3s));
+  }
+  EXPECT_TRUE(WaitUntil([&] { return PlacedRect(GetDlgItem(pane_, rows[0])).top == 0; }, 3s));
+}
+
+// Once a key is used the focus shows on every control, also on those that would not show it of
+// themselves: a box, whose text is its label picture, outlines the label; the empty client log
+// outlines itself below its header.
+TEST_F(KeyboardAlone, TheFocusShowsOnABoxsLabelAndOnTheEmptyClientLog) {
+  const auto shot = [&] {
+    Sleep(300);  // painted by now
+    const std::optional<Image> taken = CaptureClientArea(main_);
+    return taken ? *taken : Image();
+  };
+  // Pixels of `area` that differ between two shots.
+  const auto differing = [](const Image& a, const Image& b, Rect area) {
+    int count = 0;
+    for (int y = area.y; y < area.y + area.height; ++y) {
+      for (int x = area.x; x < area.x + area.width; ++x) count += !(a.At(x, y) == b.At(x, y));
+    }
+    return count;
+  };
+  const Rect allLabel{320, 150, 300, 16};
+  const Rect log{10, 380, 620, 90};
+  const Image before = shot();
+  ASSERT_FALSE(before.Empty());
+
+  ASSERT_TRUE(TabTo(main_, kPortSpin));
+  for (int control : {kServerButton, kAllowAllBox}) ASSERT_TRUE(TabTo(main_, control));
+  const Image onBox = shot();
+  SaveScreenshot(onBox, "keyboard_focus_on_box");
+  // A dotted outline round the band: every other pixel of its edges.
+  EXPECT_GT(differing(before, onBox, allLabel), 250) << "no outline on the label";
+
+  for (int control : {kAllowListBox, kAddAddressButton, kAllowRangeBox, kRangeFromField, kRangeToField, kClientLog}) {
+    ASSERT_TRUE(TabTo(main_, control));
+  }
+  const Image onLog = shot();
+  SaveScreenshot(onLog, "keyboard_focus_on_client_log");
+  EXPECT_EQ(differing(before, onLog, allLabel), 0) << "the outline goes with the focus";
+  EXPECT_GT(differing(before, onLog, log), 600) << "no outline in the client log";
+  ASSERT_TRUE(TabTo(main_, kPortSpin));
+  EXPECT_EQ(differing(before, shot(), log), 0);
 }
 
 }  // namespace

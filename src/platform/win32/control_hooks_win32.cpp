@@ -23,7 +23,45 @@ constexpr wchar_t kLabelProperty[] = L"TastovolantLabel";
 struct Hooked {
   std::shared_ptr<AccessibleFacts> facts;
   std::function<void()> focused;
+  bool columnList = false;
 };
+
+[[nodiscard]] bool FocusCuesShown(HWND window) {
+  return !(SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
+}
+
+// A column list shows its focus on its focused row; with the focus there and no row focused yet,
+// the first row takes it (as the arrow keys would give it), and with no row at all the list
+// outlines its empty area below the header. Otherwise a list with the focus would look as one
+// without.
+void FocusFirstRow(HWND list) {
+  if (ListView_GetItemCount(list) > 0 && ListView_GetNextItem(list, -1, LVNI_FOCUSED) < 0) {
+    ListView_SetItemState(list, 0, LVIS_FOCUSED, LVIS_FOCUSED);
+  }
+}
+// After a paint of a list with the focus: rows that came while it had the focus take it to the
+// first; an empty list is outlined.
+void ShowListFocus(HWND list, const RECT& painted) {
+  if (GetFocus() != list) return;
+  if (ListView_GetItemCount(list) > 0) {
+    FocusFirstRow(list);
+    return;
+  }
+  if (!FocusCuesShown(list)) return;
+  RECT area{};
+  GetClientRect(list, &area);
+  RECT header{};
+  if (const HWND headerWindow = ListView_GetHeader(list); headerWindow && GetWindowRect(headerWindow, &header)) {
+    area.top += header.bottom - header.top;
+  }
+  InflateRect(&area, -1, -1);
+  HDC dc = GetDC(list);
+  if (!dc) return;
+  // Only over what was just painted: the dots never add up.
+  IntersectClipRect(dc, painted.left, painted.top, painted.right, painted.bottom);
+  DrawFocusRect(dc, &area);
+  ReleaseDC(list, dc);
+}
 
 void RepaintLabel(HWND box) {
   if (const auto label = static_cast<HWND>(GetPropW(box, kLabelProperty))) InvalidateRect(label, nullptr, FALSE);
@@ -38,6 +76,10 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETFOCUS: {
       const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
       RepaintLabel(window);
+      if (hooked->columnList) {
+        FocusFirstRow(window);
+        InvalidateRect(window, nullptr, TRUE);
+      }
       if (hooked->focused) hooked->focused();
       return result;
     }
@@ -45,6 +87,16 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     case WM_UPDATEUISTATE: {
       const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
       RepaintLabel(window);
+      // Erased too: a list with no rows paints nothing over its background.
+      if (hooked->columnList) InvalidateRect(window, nullptr, TRUE);
+      return result;
+    }
+    case WM_PAINT: {
+      if (!hooked->columnList) break;
+      RECT painted{};
+      if (!GetUpdateRect(window, &painted, FALSE)) break;
+      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      ShowListFocus(window, painted);
       return result;
     }
     case WM_NCDESTROY:
@@ -58,8 +110,8 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-void Hook(HWND window, std::shared_ptr<AccessibleFacts> facts, std::function<void()> focused) {
-  auto* hooked = new Hooked{std::move(facts), std::move(focused)};
+void Hook(HWND window, std::shared_ptr<AccessibleFacts> facts, std::function<void()> focused, bool columnList = false) {
+  auto* hooked = new Hooked{std::move(facts), std::move(focused), columnList};
   if (!SetWindowSubclass(window, HookedProc, kHookId, reinterpret_cast<DWORD_PTR>(hooked))) delete hooked;
 }
 
@@ -120,7 +172,7 @@ void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch wa
     facts.listItems = true;
     facts.role = ROLE_SYSTEM_LIST;
   }
-  Hook(record.window, record.accessible, watch.focused);
+  Hook(record.window, record.accessible, watch.focused, plan.kind == ControlKind::ColumnList);
   const std::vector<HWND> parts = PartsOf(record);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     auto part = std::make_shared<AccessibleFacts>();
