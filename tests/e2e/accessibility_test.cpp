@@ -193,12 +193,51 @@ TEST_F(ReadByAReader, RowsAreRenamedWhenARowAboveIsRemoved) {
   EXPECT_EQ(NameOf(second[2]), L"IP-Feld 1 entfernen");
 }
 
+// The name-change events of one window's client area that reach this thread, as a reader that
+// follows the window hears them.
+class NameChanges {
+ public:
+  explicit NameChanges(DWORD processId, HWND window) {
+    watched_ = window;
+    heard_ = 0;
+    hook_ = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, &Heard, processId, 0,
+                            WINEVENT_OUTOFCONTEXT);
+  }
+  ~NameChanges() {
+    if (hook_) UnhookWinEvent(hook_);
+  }
+  NameChanges(const NameChanges&) = delete;
+  NameChanges& operator=(const NameChanges&) = delete;
+  [[nodiscard]] bool Hooked() const { return hook_ != nullptr; }
+  // The events come as messages to this thread: it takes them while it waits.
+  [[nodiscard]] int HeardWithin(std::chrono::milliseconds time) const {
+    const auto end = std::chrono::steady_clock::now() + time;
+    while (std::chrono::steady_clock::now() < end) {
+      MSG message;
+      while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
+      Sleep(10);
+    }
+    return heard_;
+  }
+
+ private:
+  static void CALLBACK Heard(HWINEVENTHOOK, DWORD, HWND window, LONG object, LONG child, DWORD, DWORD) {
+    if (window == watched_ && object == OBJID_CLIENT && child == CHILDID_SELF) ++heard_;
+  }
+  static inline HWND watched_ = nullptr;
+  static inline int heard_ = 0;
+  HWINEVENTHOOK hook_ = nullptr;
+};
+
 TEST_F(ReadByAReader, TheDevicePictureIsNamedByTheServersStateAndOpensTheConnectWindow) {
   const HWND status = Control(kStatusView);
   EXPECT_EQ(NameOf(status), kStopped);
+  const NameChanges changes(program_.ProcessId(), status);
+  ASSERT_TRUE(changes.Hooked());
   const int port = FreePort();
   ASSERT_TRUE(StartServer(port));
   EXPECT_TRUE(WaitUntil([&] { return NameOf(status) == Nobody(port); }, 5s)) << Printable(NameOf(status));
+  EXPECT_EQ(changes.HeardWithin(500ms), 1) << "a reader that follows the picture hears the change once";
   Tick(kAllowAllBox);
   EXPECT_TRUE(WaitUntil([&] { return NameOf(status) == Serving(port); }, 5s)) << Printable(NameOf(status));
   // The range ticked while its fields are blank lets no phone in, whatever the picture shows.
