@@ -100,9 +100,9 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       return result;
     }
     case WM_NCDESTROY:
+      // The control's record, which owns `hooked`, outlives its windows.
       RemovePropW(window, kLabelProperty);
       RemoveWindowSubclass(window, HookedProc, kHookId);
-      delete hooked;
       break;
     default:
       break;
@@ -110,9 +110,12 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   return DefSubclassProc(window, message, wParam, lParam);
 }
 
-void Hook(HWND window, std::shared_ptr<AccessibleFacts> facts, std::function<void()> focused, bool columnList = false) {
-  auto* hooked = new Hooked{std::move(facts), std::move(focused), columnList};
-  if (!SetWindowSubclass(window, HookedProc, kHookId, reinterpret_cast<DWORD_PTR>(hooked))) delete hooked;
+void Hook(ControlRecord& record, HWND window, std::shared_ptr<AccessibleFacts> facts, std::function<void()> focused,
+          bool columnList = false) {
+  auto hooked = std::make_shared<Hooked>(Hooked{std::move(facts), std::move(focused), columnList});
+  if (SetWindowSubclass(window, HookedProc, kHookId, reinterpret_cast<DWORD_PTR>(hooked.get()))) {
+    record.hooks.emplace_back(window, std::move(hooked));
+  }
 }
 
 // The windows a control is made of besides its own, in order: an address field's four number parts
@@ -172,13 +175,13 @@ void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch wa
     facts.listItems = true;
     facts.role = ROLE_SYSTEM_LIST;
   }
-  Hook(record.window, record.accessible, watch.focused, plan.kind == ControlKind::ColumnList);
+  Hook(record, record.window, record.accessible, watch.focused, plan.kind == ControlKind::ColumnList);
   const std::vector<HWND> parts = PartsOf(record);
   for (std::size_t i = 0; i < parts.size(); ++i) {
     auto part = std::make_shared<AccessibleFacts>();
     if (i < plan.accessibleName.parts.size()) part->name = WideFromLatin1(plan.accessibleName.parts[i]);
     record.parts.emplace_back(parts[i], part);
-    Hook(parts[i], std::move(part), watch.focused);
+    Hook(record, parts[i], std::move(part), watch.focused);
     // An address field's number parts give the digits their whole width: with the margins an edit
     // takes from its font, three wide digits do not fit a part, and Wine's field refuses the third
     // one typed (it moves on to the next part without it).
@@ -199,6 +202,11 @@ std::vector<HWND> RenameControl(ControlRecord& record, const AccessibleName& nam
     renamed.push_back(record.parts[i].first);
   }
   return renamed;
+}
+
+void UnhookControl(ControlRecord& record) {
+  for (const auto& [window, hooked] : record.hooks) RemoveWindowSubclass(window, HookedProc, kHookId);
+  record.hooks.clear();
 }
 
 void WatchLabel(HWND box, HWND label) {

@@ -26,6 +26,10 @@ void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch wa
 // follow them to hear of it (NotifyNameChange, best sent outside the control table's lock).
 [[nodiscard]] std::vector<HWND> RenameControl(ControlRecord& record, const AccessibleName& name);
 
+// Before the control's windows are destroyed: the watch comes off them. (Wine's address field puts
+// its parts' own procedures back when it is destroyed, which would leave a watch there unreached.)
+void UnhookControl(ControlRecord& record);
+
 // The picture `label` shows the text of the box `box`: it is repainted when the box's focus or
 // focus cues change.
 void WatchLabel(HWND box, HWND label);

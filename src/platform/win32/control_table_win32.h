@@ -42,6 +42,8 @@ struct ControlRecord {
   // address field's numbers, a spin field's arrows). Main thread only.
   std::shared_ptr<AccessibleFacts> accessible = std::make_shared<AccessibleFacts>();
   std::vector<std::pair<HWND, std::shared_ptr<AccessibleFacts>>> parts;
+  // The watches on the control's windows (control_hooks), which live as long as the record.
+  std::vector<std::pair<HWND, std::shared_ptr<void>>> hooks;
 };
 
 // A control's windows, copied out of the table.

@@ -198,6 +198,7 @@ void Win32Ui::DestroyControl(int control) {
   const std::unique_ptr<ControlRecord> record = controls_.Take(control);
   if (!record) return;
   HandFocusBack(record->window, record->partner);
+  UnhookControl(*record);
   DestroyWindow(record->window);
   if (record->partner) DestroyWindow(record->partner);
 }
