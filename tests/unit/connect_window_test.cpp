@@ -64,7 +64,7 @@ struct ConnectFixture : ::testing::Test {
                         [this] { return now; }}};
 
   void SetUp() override {
-    ASSERT_TRUE(ui.OpenMainWindow("main", 640, 480));
+    ASSERT_TRUE(ui.OpenMainWindow("main", kMainClientWidth, kMainClientHeight));
     ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane"));
     CreateMainWindowControls(ui, ImageTable{});
     ServerRunning = 0;
