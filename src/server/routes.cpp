@@ -51,7 +51,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 std::string BuildResponseHead(std::size_t bodyLength, ContentType type) {
   return "HTTP/1.1 200 OK\r\n"
-         "Server: Tastovolant/" TASTOVOLANT_VERSION " (Windows)\r\n"
+         "Server: Tastovolant/" TASTOVOLANT_VERSION
+         " (Windows)\r\n"
          "Content-Length: " +
          std::to_string(bodyLength) +
          "\r\n"

@@ -50,15 +50,22 @@ TEST_F(MainWindowControls, EveryControlHasItsNumberAndRectangle) {
   // The window class of each kind of control; nullptr: our own picture class.
   const auto classOf = [](ControlKind kind) -> const wchar_t* {
     switch (kind) {
-      case ControlKind::Picture: return nullptr;
-      case ControlKind::Spin: return L"Edit";
+      case ControlKind::Picture:
+        return nullptr;
+      case ControlKind::Spin:
+        return L"Edit";
       case ControlKind::PushButton:
       case ControlKind::CheckBox:
-      case ControlKind::ImageButton: return L"Button";
-      case ControlKind::AddressField: return L"SysIPAddress32";
-      case ControlKind::ColumnList: return L"SysListView32";
-      case ControlKind::VerticalScrollBar: return L"ScrollBar";
-      default: return L"?";
+      case ControlKind::ImageButton:
+        return L"Button";
+      case ControlKind::AddressField:
+        return L"SysIPAddress32";
+      case ControlKind::ColumnList:
+        return L"SysListView32";
+      case ControlKind::VerticalScrollBar:
+        return L"ScrollBar";
+      default:
+        return L"?";
     }
   };
   for (const ControlPlace& place : kMainWindowLayout) {
@@ -135,8 +142,8 @@ TEST_F(MainWindowControls, ReleasesOverTheLabelBandsToggleTheirBoxes) {
   const auto bottom = [](const Rect& r) { return r.y + r.height - 1; };
   const int across = 400;  // a column through every band
   const Step steps[] = {
-      {all.x, all.y, {true, false, false}},          {right(all), bottom(all), {false, false, false}},
-      {across, list.y, {false, true, false}},        {across, range.y, {false, true, true}},
+      {all.x, all.y, {true, false, false}},           {right(all), bottom(all), {false, false, false}},
+      {across, list.y, {false, true, false}},         {across, range.y, {false, true, true}},
       {all.x + 136, all.y + 7, {true, false, false}}, {across, bottom(range), {false, false, true}},
       {across, bottom(list), {false, true, true}},
   };
@@ -147,8 +154,8 @@ TEST_F(MainWindowControls, ReleasesOverTheLabelBandsToggleTheirBoxes) {
   }
   // Just outside the bands nothing changes.
   const auto before = Boxes();
-  for (auto [x, y] : {std::pair{all.x - 1, all.y}, std::pair{right(all) + 1, all.y}, std::pair{all.x + 6, bottom(all) + 1},
-                      std::pair{all.x + 136, range.y - 1}}) {
+  for (auto [x, y] : {std::pair{all.x - 1, all.y}, std::pair{right(all) + 1, all.y},
+                      std::pair{all.x + 6, bottom(all) + 1}, std::pair{all.x + 136, range.y - 1}}) {
     ClickAt(window_, x, y);
   }
   // A control event would show within a pass; give the program many passes to prove none came.

@@ -210,7 +210,8 @@ class ShellStartedProgram {
     start.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&start)) return false;
     if (start.hProcess) CloseHandle(start.hProcess);
-    WaitUntil([&] { return (window_ = FindWindowW(nullptr, L"Tastovolant v." TASTOVOLANT_VERSION)) != nullptr; }, timeout);
+    WaitUntil([&] { return (window_ = FindWindowW(nullptr, L"Tastovolant v." TASTOVOLANT_VERSION)) != nullptr; },
+              timeout);
     if (!window_) return false;
     DWORD processId = 0;
     GetWindowThreadProcessId(window_, &processId);
@@ -250,7 +251,8 @@ TEST(PackagedProgram, StartsFromItsShortcutInTheInstallFolder) {
   ASSERT_FALSE(folder.empty()) << "TASTOVOLANT_DIR names the install folder";
   ASSERT_FALSE(shortcut.empty()) << "TASTOVOLANT_SHORTCUT names the shortcut";
   ShellStartedProgram program;
-  ASSERT_TRUE(program.Start(shortcut, 60s)) << "the shortcut started no window titled \"Tastovolant v." TASTOVOLANT_VERSION "\"";
+  ASSERT_TRUE(program.Start(shortcut, 60s))
+      << "the shortcut started no window titled \"Tastovolant v." TASTOVOLANT_VERSION "\"";
   ExpectRunsFromItsFolder(program.MainWindow(), folder);
   EXPECT_EQ(program.CloseAndWait(30s), std::optional<DWORD>(200));
 }

@@ -73,7 +73,8 @@ TEST(LayoutReaderTest, FindsEveryRectangleOfTheProgramsTable) {
   ASSERT_TRUE(reading.ran) << "the reader failed on the program's header";
   EXPECT_EQ(reading.numbers.at("kMainClientWidth"), kMainClientWidth);
   EXPECT_EQ(reading.numbers.at("kMainClientHeight"), kMainClientHeight);
-  for (const auto& [name, rect] : {std::pair{"kAddressPaneRect", kAddressPaneRect}, std::pair{"kLogoHotArea", kLogoHotArea}}) {
+  for (const auto& [name, rect] :
+       {std::pair{"kAddressPaneRect", kAddressPaneRect}, std::pair{"kLogoHotArea", kLogoHotArea}}) {
     SCOPED_TRACE(name);
     ASSERT_EQ(reading.rects.count(name), 1u);
     ExpectSameRect(reading.rects.at(name), rect);

@@ -46,9 +46,9 @@ TEST_F(ProgramFixture, StartUpBuildsTheBackdropLogoAndIconsAtTheirSizes) {
     int number, width, height;
   };
   const Rect logoView = PlaceOf(kLogoView).rect;
-  for (Size s : {Size{0, kMainClientWidth, kMainClientHeight}, Size{5, 242, 331}, Size{6, logoView.width, logoView.height},
-                 Size{7, logoView.width, logoView.height}, Size{8, logoView.width, logoView.height}, Size{11, 16, 16},
-                 Size{12, 16, 16}, Size{13, 16, 16}}) {
+  for (Size s : {Size{0, kMainClientWidth, kMainClientHeight}, Size{5, 242, 331},
+                 Size{6, logoView.width, logoView.height}, Size{7, logoView.width, logoView.height},
+                 Size{8, logoView.width, logoView.height}, Size{11, 16, 16}, Size{12, 16, 16}, Size{13, 16, 16}}) {
     SCOPED_TRACE(s.number);
     ASSERT_TRUE(images.Has(s.number));
     EXPECT_EQ(images.Get(s.number)->Width(), s.width);
@@ -160,7 +160,8 @@ TEST_F(ProgramFixture, ClosingTheMainWindowEndsWithExitCode200) {
 
 // The logo's hot area: its first and last columns and rows.
 constexpr int kHotLeft = kLogoHotArea.x, kHotTop = kLogoHotArea.y;
-constexpr int kHotRight = kLogoHotArea.x + kLogoHotArea.width - 1, kHotBottom = kLogoHotArea.y + kLogoHotArea.height - 1;
+constexpr int kHotRight = kLogoHotArea.x + kLogoHotArea.width - 1,
+              kHotBottom = kLogoHotArea.y + kLogoHotArea.height - 1;
 
 TEST(LogoTest, RectangleBoundsAreInclusive) {
   struct Case {
@@ -169,8 +170,8 @@ TEST(LogoTest, RectangleBoundsAreInclusive) {
   };
   for (Case c : {Case{kHotLeft, kHotTop, true}, Case{kHotRight, kHotBottom, true}, Case{kHotLeft - 1, kHotTop, false},
                  Case{kHotRight + 1, kHotBottom, false}, Case{kHotLeft, kHotTop - 1, false},
-                 Case{kHotRight, kHotBottom + 1, false}, Case{(kHotLeft + kHotRight) / 2, (kHotTop + kHotBottom) / 2, true},
-                 Case{-1, -1, false}}) {
+                 Case{kHotRight, kHotBottom + 1, false},
+                 Case{(kHotLeft + kHotRight) / 2, (kHotTop + kHotBottom) / 2, true}, Case{-1, -1, false}}) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(PointerOnLogo(c.x, c.y), c.on);
   }

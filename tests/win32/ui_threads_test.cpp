@@ -105,7 +105,8 @@ TEST(Win32UiThreads, WorkersNeverWaitForTheMainThreadAndLoseNothing) {
         }
         const int position = ui.ScrollPosition(kScroll);
         if (position < 1 || position > 900) ++tornValues;
-        auto canvas = std::make_shared<Image>(status.rect.width, status.rect.height, Rgba{static_cast<std::uint8_t>(round), 0, 0, 255});
+        auto canvas = std::make_shared<Image>(status.rect.width, status.rect.height,
+                                              Rgba{static_cast<std::uint8_t>(round), 0, 0, 255});
         ui.SetPicture(kStatusView, std::move(canvas));
         ui.EditClientLog([&](ClientLogRows& table) {
           for (ClientLogRow& row : table) {
