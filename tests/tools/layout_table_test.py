@@ -19,16 +19,16 @@ from layout_table import LayoutError, Rect, parse_layout  # noqa: E402
 GOOD = """#pragma once
 #include "shared/controls.h"
 namespace tv {
-inline constexpr int kMainClientWidth = 640;
-inline constexpr int kMainClientHeight = 480;
+inline constexpr int kMainClientWidth = 600;
+inline constexpr int kMainClientHeight = 400;
 // The pane.
-inline constexpr Rect kAddressPaneRect{315, 225, 192, 66};
+inline constexpr Rect kAddressPaneRect{31, 32, 33, 34};
 inline constexpr ControlPlace kMainWindowLayout[] = {
-    {kLogoView, kMainWindow, ControlKind::Picture, {75, 25, 150, 68}, kLogoNormal},
+    {kLogoView, kMainWindow, ControlKind::Picture, {71, 72, 73, 74}, kLogoNormal},
     // {kOldView, kMainWindow, ControlKind::Picture, {1, 2, 3, 4}},
-    {kStatusView, kMainWindow, ControlKind::Picture, {80, 80, 141, 212}},  // no picture at first
+    {kStatusView, kMainWindow, ControlKind::Picture, {81, 82, 83, 84}},  // no picture at first
 
-    {kAddressScroll, kAddressListPane, ControlKind::VerticalScrollBar, {174, 0, 18, 66}},
+    {kAddressScroll, kAddressListPane, ControlKind::VerticalScrollBar, {91, 0, 93, 94}},
 };
 [[nodiscard]] constexpr const ControlPlace& PlaceOf(int control) {
   for (const ControlPlace& place : kMainWindowLayout) {
@@ -41,9 +41,9 @@ struct LabelBand {
   int box = 0;
 };
 inline constexpr LabelBand kLabelBands[] = {
-    {{314, 150, 301, 16}, kAllowAllBox},
+    {{41, 42, 43, 44}, kAllowAllBox},
 };
-inline constexpr Rect kLogoHotArea{90, 40, 111, 30};
+inline constexpr Rect kLogoHotArea{51, 52, 53, 54};
 }  // namespace tv
 """
 
@@ -57,17 +57,17 @@ def broken(old, new):
 class ReadsWhatItUnderstands(unittest.TestCase):
     def test_every_row_in_order_with_its_fields(self):
         layout = parse_layout(GOOD)
-        self.assertEqual(layout.client, (640, 480))
-        self.assertEqual(layout.rects, {"kAddressPaneRect": Rect(315, 225, 192, 66),
-                                        "kLogoHotArea": Rect(90, 40, 111, 30)})
+        self.assertEqual(layout.client, (600, 400))
+        self.assertEqual(layout.rects, {"kAddressPaneRect": Rect(31, 32, 33, 34),
+                                        "kLogoHotArea": Rect(51, 52, 53, 54)})
         self.assertEqual([name for name, _ in layout.controls], ["kLogoView", "kStatusView", "kAddressScroll"])
         logo, status, scroll = (control for _, control in layout.controls)
         self.assertEqual((logo.window, logo.kind, logo.rect, logo.picture),
-                         ("kMainWindow", "Picture", Rect(75, 25, 150, 68), "kLogoNormal"))
-        self.assertEqual((status.rect, status.picture), (Rect(80, 80, 141, 212), None))
+                         ("kMainWindow", "Picture", Rect(71, 72, 73, 74), "kLogoNormal"))
+        self.assertEqual((status.rect, status.picture), (Rect(81, 82, 83, 84), None))
         self.assertEqual((scroll.window, scroll.kind), ("kAddressListPane", "VerticalScrollBar"))
         self.assertIs(layout.control("kStatusView"), status)
-        self.assertEqual(layout.label_bands, [(Rect(314, 150, 301, 16), "kAllowAllBox")])
+        self.assertEqual(layout.label_bands, [(Rect(41, 42, 43, 44), "kAllowAllBox")])
 
     def test_a_name_the_table_does_not_hold_is_an_error(self):
         with self.assertRaisesRegex(LayoutError, "no row for kNoSuchView"):
@@ -78,21 +78,21 @@ class RefusesWhatItCannotReadExactly(unittest.TestCase):
     CASES = [
         # (what, header, text the error must hold)
         ("a rectangle worked out in a row",
-         broken("{80, 80, 141, 212}}", "{80 + 1, 80, 141, 212}}"), ":11: a row of kMainWindowLayout"),
+         broken("{81, 82, 83, 84}}", "{80 + 1, 82, 83, 84}}"), ":11: a row of kMainWindowLayout"),
         ("a row without its rectangle",
-         broken("{75, 25, 150, 68}, kLogoNormal}", "kLogoNormal}"), ":9: a row of kMainWindowLayout"),
+         broken("{71, 72, 73, 74}, kLogoNormal}", "kLogoNormal}"), ":9: a row of kMainWindowLayout"),
         ("a row of three numbers",
-         broken("{174, 0, 18, 66}", "{174, 0, 18}"), ":13: a row of kMainWindowLayout"),
+         broken("{91, 0, 93, 94}", "{91, 0, 93}"), ":13: a row of kMainWindowLayout"),
         ("a row wrapped over two lines",
-         broken("ControlKind::Picture, {80, 80, 141, 212}", "ControlKind::Picture,\n     {80, 80, 141, 212}"),
+         broken("ControlKind::Picture, {81, 82, 83, 84}", "ControlKind::Picture,\n     {81, 82, 83, 84}"),
          ":11: a row of kMainWindowLayout"),
         ("a band without its box",
-         broken("{{314, 150, 301, 16}, kAllowAllBox}", "{{314, 150, 301, 16}}"), "a row of kLabelBands"),
+         broken("{{41, 42, 43, 44}, kAllowAllBox}", "{{41, 42, 43, 44}}"), "a row of kLabelBands"),
         ("a named rectangle worked out",
-         broken("kAddressPaneRect{315, 225, 192, 66}", "kAddressPaneRect{315, 225, 192, 22 * 3}"),
+         broken("kAddressPaneRect{31, 32, 33, 34}", "kAddressPaneRect{31, 32, 33, 17 * 2}"),
          ":7: a rectangle"),
         ("a named number worked out",
-         broken("kMainClientHeight = 480", "kMainClientHeight = 400 + 80"), ":5: a number"),
+         broken("kMainClientHeight = 400", "kMainClientHeight = 300 + 100"), ":5: a number"),
         ("a row in a block comment",
          broken("    // {kOldView", "    /* {kOldView").replace("{1, 2, 3, 4}},\n", "{1, 2, 3, 4}}, */\n"),
          ":10: a block comment"),
@@ -101,11 +101,11 @@ class RefusesWhatItCannotReadExactly(unittest.TestCase):
          broken("inline constexpr LabelBand kLabelBands[] = {", "inline constexpr HotBand kLabelBands[] = {"),
          "a table of a kind the reader does not know"),
         ("no label bands",
-         broken("inline constexpr LabelBand kLabelBands[] = {\n    {{314, 150, 301, 16}, kAllowAllBox},\n};\n", ""),
+         broken("inline constexpr LabelBand kLabelBands[] = {\n    {{41, 42, 43, 44}, kAllowAllBox},\n};\n", ""),
          "no table kLabelBands"),
         ("an empty control table",
          GOOD[:GOOD.index("    {kLogoView")] + GOOD[GOOD.index("\n};\n") + 1:], "no table kMainWindowLayout"),
-        ("no client width", broken("inline constexpr int kMainClientWidth = 640;\n", ""), "no number kMainClientWidth"),
+        ("no client width", broken("inline constexpr int kMainClientWidth = 600;\n", ""), "no number kMainClientWidth"),
         ("a control twice",
          broken("{kStatusView, kMainWindow", "{kLogoView, kMainWindow"), "a control stands twice"),
     ]
@@ -125,7 +125,7 @@ class RunsAsAProgram(unittest.TestCase):
         import tempfile
         with tempfile.TemporaryDirectory() as folder:
             header = pathlib.Path(folder) / "layout.h"
-            header.write_text(broken("{174, 0, 18, 66}", "{174, 0, 18}"))
+            header.write_text(broken("{91, 0, 93, 94}", "{91, 0, 93}"))
             errors, output = io.StringIO(), io.StringIO()
             with contextlib.redirect_stderr(errors), contextlib.redirect_stdout(output):
                 status = layout_table.main(["--header", str(header)])
