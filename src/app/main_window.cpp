@@ -47,9 +47,13 @@ void BuildLogoPictures(ImageTable& images) {
   const Image& sheet = *images.Get(kLogoSheetImage);
   // The cuts step by 109 rows while the sheet's frames step by 110: the later cuts start one and
   // two rows above their frames, which is how the logo has always looked.
+  // Each frame is made the size of the logo's control.
+  const Rect view = PlaceOf(kLogoView).rect;
   for (int n = kLogoNormal; n <= kLogoPressed; ++n) {
     const Image cut = CopyRect(sheet, 1, 1 + (n - kLogoNormal) * 109, 240, 109);
-    if (std::optional<Image> logo = ResizeSmooth(cut, 150, 68)) images.Set(n, std::make_shared<const Image>(std::move(*logo)));
+    if (std::optional<Image> logo = ResizeSmooth(cut, view.width, view.height)) {
+      images.Set(n, std::make_shared<const Image>(std::move(*logo)));
+    }
   }
 }
 

@@ -209,7 +209,7 @@ void ConnectWindow::Update(bool listAdapters) {
   const int port = running ? setup_.network.ServerPort() : ui.SpinValue(kPortSpin);
   // The words a screen reader gives the device picture in the main window, and as true to who
   // gets in as the access decision.
-  ShowText(kConnectStateText, CurrentServerStateText(ui, setup_.network));
+  ShowText(kConnectStateText, CurrentServerStateText(setup_.access, setup_.network));
 
   const int chosen = IndexOf(addresses_, chosenAddress_);
   // Port 0 of a stopped server is the system's choice still to come: no address to give yet.
@@ -229,7 +229,7 @@ void ConnectWindow::Update(bool listAdapters) {
   }
   ShowText(kConnectPublicWarning, warning);
 
-  devices_ = setup_.refused.NotAllowed([&ui](std::uint32_t address) { return DecideAccess(ui, address); });
+  devices_ = setup_.refused.NotAllowed([this](std::uint32_t address) { return DecideAccess(setup_.access, address); });
   const int device = IndexOf(devices_, chosenDevice_);
   chosenDevice_ = device >= 0 ? std::optional(devices_[static_cast<std::size_t>(device)].address) : std::nullopt;
   std::vector<std::string> lines;
@@ -270,12 +270,12 @@ void ConnectWindow::AllowChosenDevice() {
   if (!chosenDevice_) return;
   const std::uint32_t address = *chosenDevice_;
   // Let in since the list was last shown (the user ticked "all", say): only the list is behind.
-  if (DecideAccess(ui, address)) {
+  if (DecideAccess(setup_.access, address)) {
     Update(false);
     return;
   }
   // A ticked list switches the range off, and with it every device the range lets in.
-  if (ui.IsChecked(kAllowRangeBox) && !ui.IsChecked(kAllowListBox) &&
+  if (setup_.access.IsTicked(AccessMode::Range) && !setup_.access.IsTicked(AccessMode::List) &&
       ui.ShowMessage(texts::kProgramTitle, connect_texts::kRangeOffQuestion, MessageIcon::Question,
                      MessageButtons::YesNo) != MessageAnswer::Yes) {
     return;

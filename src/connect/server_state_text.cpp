@@ -1,9 +1,7 @@
 #include "connect/server_state_text.h"
 
-#include <mutex>
-
 #include "connect/connect_texts.h"
-#include "shared/numbered.h"
+#include "server/admission.h"
 #include "shared/program_state.h"
 
 namespace tv {
@@ -16,24 +14,10 @@ std::string ServerStateText(bool running, int port, bool anyoneAdmitted) {
   return text;
 }
 
-AdmissionInputs ReadAdmissionInputs(Ui& ui) {
-  AdmissionInputs inputs;
-  inputs.allowAll = ui.IsChecked(kAllowAllBox);
-  inputs.allowList = ui.IsChecked(kAllowListBox);
-  inputs.allowRange = ui.IsChecked(kAllowRangeBox);
-  inputs.rangeFrom = ui.AddressValue(kRangeFromField);
-  inputs.rangeTo = ui.AddressValue(kRangeToField);
-  std::lock_guard guard(AddressListLock());
-  for (const AddressRow* row = AddressRowList.load(); row; row = row->next) {
-    inputs.listed.push_back(ui.AddressValue(row->addressField));
-  }
-  return inputs;
-}
-
-std::string CurrentServerStateText(Ui& ui, Network& network) {
+std::string CurrentServerStateText(AccessSettings& settings, Network& network) {
   const bool running = ServerRunning.load() != 0;
   if (!running) return ServerStateText(false, 0, false);
-  return ServerStateText(true, network.ServerPort(), AdmitsAnyone(ReadAdmissionInputs(ui)));
+  return ServerStateText(true, network.ServerPort(), AdmitsAnyone(ReadAdmissionInputs(settings)));
 }
 
 }  // namespace tv

@@ -5,20 +5,15 @@
 #include <string>
 
 #include "platform/network.h"
-#include "platform/ui.h"
-#include "server/admission.h"
+#include "server/access_settings.h"
 
 namespace tv {
 
 // `port` is the port the server really listens on; it is not shown while the server is stopped.
 [[nodiscard]] std::string ServerStateText(bool running, int port, bool anyoneAdmitted);
 
-// The access settings as the window holds them now: the boxes, the range fields, and the address
-// rows, read under the address list's lock.
-[[nodiscard]] AdmissionInputs ReadAdmissionInputs(Ui& ui);
-
 // The text for the program as it stands: ServerRunning, the port the server listens on, and
 // whether the settings admit anyone at all.
-[[nodiscard]] std::string CurrentServerStateText(Ui& ui, Network& network);
+[[nodiscard]] std::string CurrentServerStateText(AccessSettings& settings, Network& network);
 
 }  // namespace tv

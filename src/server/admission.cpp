@@ -1,8 +1,10 @@
 #include "server/admission.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "shared/ipv4.h"
+#include "shared/program_state.h"
 
 namespace tv {
 
@@ -17,6 +19,19 @@ bool AdmitsAnyone(const AdmissionInputs& inputs) {
     return from <= to && to > 0;
   }
   return false;
+}
+
+AdmissionInputs ReadAdmissionInputs(AccessSettings& settings) {
+  AdmissionInputs inputs;
+  inputs.allowAll = settings.IsTicked(AccessMode::Everybody);
+  inputs.allowList = settings.IsTicked(AccessMode::List);
+  inputs.allowRange = settings.IsTicked(AccessMode::Range);
+  inputs.rangeFrom = settings.RangeFrom();
+  inputs.rangeTo = settings.RangeTo();
+  std::lock_guard guard(AddressListLock());
+  for (const AddressRow* row = AddressRowList.load(); row; row = row->next)
+    inputs.listed.push_back(settings.RowAddress(*row));
+  return inputs;
 }
 
 }  // namespace tv

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "server/access_settings.h"
+
 namespace tv {
 
 // The access settings as read at one moment.
@@ -22,5 +24,8 @@ struct AdmissionInputs {
 // whose address could not be read) would be allowed. The same chain as the access decision: all;
 // else the list alone (the range is not consulted while the list is ticked); else the range.
 [[nodiscard]] bool AdmitsAnyone(const AdmissionInputs& inputs);
+
+// The settings as they stand now, read through the port; the rows under the address list's lock.
+[[nodiscard]] AdmissionInputs ReadAdmissionInputs(AccessSettings& settings);
 
 }  // namespace tv

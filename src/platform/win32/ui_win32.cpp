@@ -210,8 +210,6 @@ void Win32Ui::EnableControl(int control, bool enabled) {
   if (windows.partner) EnableWindow(windows.partner, enabled);
 }
 
-void Win32Ui::SetButtonText(int control, std::string_view text) { SetText(control, text); }
-
 void Win32Ui::SetAccessibleName(int control, const AccessibleName& name) {
   const std::vector<HWND> renamed =
       controls_.With(control, [&name](ControlRecord& record) { return RenameControl(record, name); });
