@@ -929,8 +929,11 @@ def build_window_pictures(k):
     dpi = dpi_of(k)
     backdrop = draw_main_backdrop(k)
     files[pics + "main_backdrop.png"] = png_bytes(backdrop)
-    sx, sy, sw, sh = screen_box(k)
-    files[pics + "status_backdrop.png"] = png_bytes(backdrop.crop((sx, sy, sx + sw, sy + sh)).convert("RGB"))
+    if k == 1:
+        # At the other scales the program cuts the screen out of the backdrop it shows, so that the
+        # two match also between the scales drawn here.
+        sx, sy, sw, sh = screen_box(k)
+        files[pics + "status_backdrop.png"] = png_bytes(backdrop.crop((sx, sy, sx + sw, sy + sh)).convert("RGB"))
     files[pics + "logo_sheet.png"] = png_bytes(draw_logo_sheet(k))
     for kind in ("add", "remove", "info"):
         files[pics + f"{kind}_icon.png"] = png_bytes(render_icon(kind, scale_for_dpi(ICON_SIZE, dpi)))
