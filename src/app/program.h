@@ -1,6 +1,8 @@
 #pragma once
 // The program from start to end: start-up, the main loop and shutdown, on the main thread.
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "access_editor/address_pane.h"
@@ -94,7 +96,8 @@ class Program {
   AddressScrollState addressScroll_;
   ImageTable images_;
   bool paneOpen_ = false;
-  // The status view's DPI, shared with the animator's thread, which outlives nothing it uses.
+  // The status view's DPI and backdrop, which the animator's thread reads: shared, as that thread
+  // is never joined.
   std::shared_ptr<StatusViewScale> statusScale_ = std::make_shared<StatusViewScale>();
   RefusedDevices refused_;
   ConnectWindow connect_;
