@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
 #include "platform/win32/control_hooks_win32.h"
@@ -266,6 +268,10 @@ void Win32Ui::SetScrollPage(int control, int page) { controls_.SetScrollPage(con
 void Win32Ui::SetScrollPosition(int control, int position) { controls_.SetScrollPosition(control, position); }
 
 void Win32Ui::SetPicture(int control, std::shared_ptr<const Image> picture) {
+  if (controls_.WindowsOf(control, ControlKind::ImageButton).window) {
+    SetButtonPicture(control, picture.get());
+    return;
+  }
   std::optional<RECT> unshown;
   HWND window = controls_.With(control, [&](ControlRecord& record) -> HWND {
     auto* shown = dynamic_cast<PictureControl*>(&record);
@@ -278,6 +284,18 @@ void Win32Ui::SetPicture(int control, std::shared_ptr<const Image> picture) {
   });
   // Otherwise a paint of it is posted, without erasing; it never waits for the owner thread.
   if (window && unshown) InvalidateRect(window, &*unshown, FALSE);
+}
+
+void Win32Ui::SetButtonPicture(int control, const Image* picture) {
+  UniqueIcon icon = picture && !picture->Empty() ? IconFromImage(*picture) : UniqueIcon{};
+  const HICON shown = icon.get();
+  // The button keeps its old icon until it has been handed the new one.
+  UniqueIcon old;
+  const HWND button = controls_.With(control, [&](ControlRecord& record) {
+    old = std::exchange(record.icon, std::move(icon));
+    return record.window;
+  });
+  if (button) SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(shown));
 }
 
 bool Win32Ui::IsChecked(int control) {

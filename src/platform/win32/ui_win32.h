@@ -85,6 +85,8 @@ class Win32Ui final : public Ui {
   // The number of an owned window, -1 for any other window.
   [[nodiscard]] int OwnedNumber(HWND window) const;
   void HandleCommand(HWND window, WPARAM wParam, LPARAM lParam);
+  // An image button's picture (main thread only: the button is sent it).
+  void SetButtonPicture(int control, const Image* picture);
 
   HINSTANCE instance_ = nullptr;
   HWND mainWindow_ = nullptr;
