@@ -10,6 +10,7 @@
 
 #include "platform/win32/accessible_win32.h"
 #include "platform/win32/latin1.h"
+#include "platform/win32/picture_control_win32.h"
 
 namespace tv {
 
@@ -163,12 +164,18 @@ void DescribePicture(AccessibleFacts& facts, const ControlPlan& plan) {
 
 }  // namespace
 
-void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch watch) {
+void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch watch, HWND labelled) {
   AccessibleFacts& facts = *record.accessible;
   facts.name = WideFromLatin1(plan.accessibleName.name);
   if (plan.kind == ControlKind::Picture) {
     DescribePicture(facts, plan);
     if (!plan.defaultAction.empty()) facts.act = std::move(watch.activated);
+    if (auto* label = dynamic_cast<PictureControl*>(&record); label && labelled) {
+      const Rect area = plan.focusArea;
+      label->ShowFocusOf(labelled, RECT{area.x, area.y, area.x + area.width, area.y + area.height});
+      // The box repaints its label when its focus or the focus cues change.
+      SetPropW(labelled, kLabelProperty, label->window);
+    }
     return;
   }
   if (plan.kind == ControlKind::ChoiceList) {
@@ -207,10 +214,6 @@ std::vector<HWND> RenameControl(ControlRecord& record, const AccessibleName& nam
 void UnhookControl(ControlRecord& record) {
   for (const auto& [window, hooked] : record.hooks) RemoveWindowSubclass(window, HookedProc, kHookId);
   record.hooks.clear();
-}
-
-void WatchLabel(HWND box, HWND label) {
-  if (box && label) SetPropW(box, kLabelProperty, label);
 }
 
 }  // namespace tv

@@ -19,8 +19,9 @@ struct ControlWatch {
 };
 
 // After the control's windows were made and given their font: their facts for readers from the
-// plan, and a watch on those of a standard class (a picture answers readers itself).
-void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch watch);
+// plan, and a watch on those of a standard class (a picture answers readers itself). A picture
+// that is the text of the box `labelled` (ControlPlan::labelFor) shows the box's focus.
+void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch watch, HWND labelled = nullptr);
 
 // The control's windows take their new names; the windows whose name changed, for readers that
 // follow them to hear of it (NotifyNameChange, best sent outside the control table's lock).
@@ -29,9 +30,5 @@ void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch wa
 // Before the control's windows are destroyed: the watch comes off them. (Wine's address field puts
 // its parts' own procedures back when it is destroyed, which would leave a watch there unreached.)
 void UnhookControl(ControlRecord& record);
-
-// The picture `label` shows the text of the box `box`: it is repainted when the box's focus or
-// focus cues change.
-void WatchLabel(HWND box, HWND label);
 
 }  // namespace tv

@@ -179,19 +179,9 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
   SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (control->partner) SendMessageW(control->partner, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (plan.kind == ControlKind::ChoiceList) SetChoiceListColumns(control->window, plan.columns);
-  HookControl(*control, plan,
-              {[this, number] {
-                 wait_.Raise({EventKind::FocusMoved, number});
-               },
-               [this, number] {
-                 wait_.Raise({EventKind::Activated, number});
-               }});
-  if (auto* label = dynamic_cast<PictureControl*>(control.get()); label && plan.labelFor != 0) {
-    const HWND box = controls_.WindowsOf(plan.labelFor).window;
-    label->ShowFocusOf(box, RECT{plan.focusArea.x, plan.focusArea.y, plan.focusArea.x + plan.focusArea.width,
-                                 plan.focusArea.y + plan.focusArea.height});
-    WatchLabel(box, label->window);
-  }
+  const auto raise = [this, number](EventKind kind) { return [this, number, kind] { wait_.Raise({kind, number}); }; };
+  HookControl(*control, plan, {raise(EventKind::FocusMoved), raise(EventKind::Activated)},
+              plan.labelFor ? controls_.WindowsOf(plan.labelFor).window : nullptr);
   controls_.Add(number, std::move(control));
   return number;
 }
