@@ -76,7 +76,12 @@ class Program {
 
  private:
   void ShowError(std::string_view text);
+  void OpenMakersSite();
+  // The device picture's name for a screen reader: the server's state in words, set when it changed.
+  void NameStatusViewByState();
   void FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer);
+  // One pass's event; false once the loop is to end.
+  [[nodiscard]] bool Handle(const UiEvent& event, const PointerState& pointer);
   // The main window's pictures for `dpi`, into images_; with `report`, a failure shows its message.
   void MakePictures(int dpi, bool report);
   // After a change of the display's DPI: every picture made anew for it and handed to what shows
@@ -102,6 +107,7 @@ class Program {
   RefusedDevices refused_;
   ConnectWindow connect_;
   int shownLogo_ = -1;
+  std::string statusViewName_;
   int exitCode_ = kExitClosed;
 };
 

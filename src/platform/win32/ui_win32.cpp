@@ -9,6 +9,7 @@
 #include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
+#include "platform/win32/control_hooks_win32.h"
 #include "platform/win32/latin1.h"
 #include "platform/win32/picture_control_win32.h"
 #include "platform/win32/window_binding_win32.h"
@@ -42,6 +43,7 @@ void Win32Ui::Initialise() {
   RegisterClassExW(&window);
 
   RegisterPictureClass(instance_);
+  StartAccessibility();
 
   controlFont_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
@@ -57,11 +59,13 @@ bool Win32Ui::OpenMainWindow(std::string_view title, int clientWidth, int client
   mainWindow_ =
       CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, (screenWidth - width) / 2,
                       (screenHeight - height) / 2, width, height, nullptr, nullptr, instance_, this);
+  if (mainWindow_) StartFocusCues(mainWindow_);
   return mainWindow_ != nullptr;
 }
 
-bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text) {
+bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text, std::string_view accessibleName) {
   if (window != kAddressListPane || !mainWindow_) return false;
+  paneAccessible_->name = WideFromLatin1(accessibleName);
   pane_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, WideFromLatin1(text).c_str(),
                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, rect.x, rect.y, rect.width,
                           rect.height, mainWindow_, nullptr, instance_, this);
@@ -115,6 +119,7 @@ bool Win32Ui::OpenOwnedWindow(int window, std::string_view title, int clientWidt
   HWND handle = CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, place.x, place.y, width,
                                 height, mainWindow_, nullptr, instance_, this);
   if (!handle) return false;
+  StartFocusCues(handle);
   owned_[window] = handle;
   return true;
 }
@@ -135,6 +140,7 @@ void Win32Ui::CloseOwnedWindow(int window) {
   // (a picture's window uses its record until its final message).
   const std::vector<std::unique_ptr<ControlRecord>> records = controls_.TakeAllIn(handle);
   backdrops_.Forget(handle);
+  focusMemory_.Forget(handle);
   DestroyWindow(handle);
 }
 
@@ -173,6 +179,9 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
   SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (control->partner) SendMessageW(control->partner, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (plan.kind == ControlKind::ChoiceList) SetChoiceListColumns(control->window, plan.columns);
+  const auto raise = [this, number](EventKind kind) { return [this, number, kind] { wait_.Raise({kind, number}); }; };
+  HookControl(*control, plan, {raise(EventKind::FocusMoved), raise(EventKind::Activated)},
+              plan.labelFor ? controls_.WindowsOf(plan.labelFor).window : nullptr);
   controls_.Add(number, std::move(control));
   return number;
 }
@@ -180,6 +189,8 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
 void Win32Ui::DestroyControl(int control) {
   const std::unique_ptr<ControlRecord> record = controls_.Take(control);
   if (!record) return;
+  HandFocusBack(record->window, record->partner);
+  UnhookControl(*record);
   DestroyWindow(record->window);
   if (record->partner) DestroyWindow(record->partner);
 }
@@ -189,6 +200,12 @@ void Win32Ui::EnableControl(int control, bool enabled) {
   if (!windows.window) return;
   EnableWindow(windows.window, enabled);
   if (windows.partner) EnableWindow(windows.partner, enabled);
+}
+
+void Win32Ui::SetAccessibleName(int control, const AccessibleName& name) {
+  const std::vector<HWND> renamed =
+      controls_.With(control, [&name](ControlRecord& record) { return RenameControl(record, name); });
+  for (HWND window : renamed) NotifyNameChange(window);
 }
 
 void Win32Ui::SetText(int control, std::string_view text) {
@@ -404,6 +421,15 @@ LRESULT Win32Ui::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
       break;
     case WM_ERASEBKGND:
       if (backdrops_.Erase(window, reinterpret_cast<HDC>(wParam))) return 1;
+      break;
+    case WM_ACTIVATE:
+      if (focusMemory_.Activate(window, wParam)) return 0;
+      break;
+    case WM_GETOBJECT:
+      // The pane is read by its name, not by its window text.
+      if (window == pane_) {
+        if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, paneAccessible_)) return answer;
+      }
       break;
     default:
       break;
