@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/server_controls.h"
 #include "shared/program_state.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
@@ -176,7 +177,9 @@ class TracedUi final : public Ui {
   void ShowMainWindow() override { inner_.ShowMainWindow(); }
   bool MainWindowIsForeground() override { return inner_.MainWindowIsForeground(); }
   void BringMainWindowToForeground() override { inner_.BringMainWindowToForeground(); }
-  bool OpenPane(int window, Rect rect, std::string_view text) override { return inner_.OpenPane(window, rect, text); }
+  bool OpenPane(int window, Rect rect, std::string_view text, std::string_view name) override {
+    return inner_.OpenPane(window, rect, text, name);
+  }
   bool OpenOwnedWindow(int window, std::string_view title, int width, int height) override {
     return inner_.OpenOwnedWindow(window, title, width, height);
   }
@@ -186,7 +189,6 @@ class TracedUi final : public Ui {
   int CreateControl(int window, const ControlPlan& plan) override { return inner_.CreateControl(window, plan); }
   void DestroyControl(int control) override { inner_.DestroyControl(control); }
   void EnableControl(int control, bool enabled) override { inner_.EnableControl(control, enabled); }
-  void SetButtonText(int control, std::string_view text) override { inner_.SetButtonText(control, text); }
   int SpinValue(int control) override { return inner_.SpinValue(control); }
   void SetChecked(int control, bool checked) override { inner_.SetChecked(control, checked); }
   void SetScrollPage(int control, int page) override { inner_.SetScrollPage(control, page); }
@@ -198,6 +200,7 @@ class TracedUi final : public Ui {
   void SelectListItem(int control, int index) override { inner_.SelectListItem(control, index); }
   int ListSelection(int control) override { return inner_.ListSelection(control); }
   void SetAddressValue(int control, std::uint32_t value) override { inner_.SetAddressValue(control, value); }
+  void SetAccessibleName(int control, const AccessibleName& name) override { inner_.SetAccessibleName(control, name); }
   void SetPicture(int control, std::shared_ptr<const Image> picture) override {
     if (control == kStatusView && withoutAnimation) return;
     inner_.SetPicture(control, std::move(picture));
@@ -280,7 +283,9 @@ int main() {
     win32Ui.SetActivityEvent(tv::sockets::WatchActivity(), tv::sockets::ActivitySeen,
                              [&winsock] { return winsock.HasFoundEvents(); });
   }
-  tv::ServerSetup pollerPorts{ui, network, keys, settings.startHandler, {}};
+  tv::WindowAccessSettings pollerAccess(ui);
+  tv::WindowClientLog pollerLog(ui);
+  tv::ServerSetup pollerPorts{pollerAccess, pollerLog, network, keys, settings.startHandler};
   if (networkThread) {
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread([&pollerPorts, started, activity = static_cast<HANDLE>(tv::sockets::ActivityEvent())] {

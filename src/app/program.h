@@ -1,10 +1,13 @@
 #pragma once
 // The program from start to end: start-up, the main loop and shutdown, on the main thread.
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "access_editor/address_pane.h"
 #include "app/main_window.h"
+#include "app/server_controls.h"
 #include "connect/connect_window.h"
 #include "connect/refused_devices.h"
 #include "platform/digest.h"
@@ -17,6 +20,7 @@
 #include "platform/ui.h"
 #include "server/web_server.h"
 #include "shared/image_table.h"
+#include "status/status_animator.h"
 
 namespace tv {
 
@@ -41,7 +45,11 @@ struct ProgramSettings {
   // How often start-up asks for the foreground before it goes on without it: a platform that
   // keeps refusing must not hold the program at start forever.
   int foregroundRequests = 50;
+  // The main window's pictures as drawn for 100 %, and for the larger scales by their DPI.
   StartUpPictures pictures = EmbeddedStartUpPictures();
+  std::map<int, StartUpPictures> largerPictures = EmbeddedLargerStartUpPictures();
+  // The status animation's pictures and pace; the program hands it the display's DPI.
+  StatusAnimatorOptions statusAnimator = {};
   ThreadStarter startThread = StartDetachedThread;
   // Starts one request handler; the Windows program hands in the system's thread pool.
   ThreadStarter startHandler = StartDetachedThread;
@@ -68,7 +76,17 @@ class Program {
 
  private:
   void ShowError(std::string_view text);
+  void OpenMakersSite();
+  // The device picture's name for a screen reader: the server's state in words, set when it changed.
+  void NameStatusViewByState();
   void FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer);
+  // One pass's event; false once the loop is to end.
+  [[nodiscard]] bool Handle(const UiEvent& event, const PointerState& pointer);
+  // The main window's pictures for `dpi`, into images_; with `report`, a failure shows its message.
+  void MakePictures(int dpi, bool report);
+  // After a change of the display's DPI: every picture made anew for it and handed to what shows
+  // it; rows, texts, the scroll position and the log stay as they are.
+  void FollowDpiChange();
   // A control event, by control number.
   void Dispatch(int control);
   // The connect window's way to let a refused device in.
@@ -76,12 +94,20 @@ class Program {
 
   Ports ports_;
   ProgramSettings settings_;
+  // What the server reads and writes of the main window.
+  WindowAccessSettings access_;
+  WindowClientLog log_;
   ServerSetup server_;
   AddressScrollState addressScroll_;
   ImageTable images_;
+  bool paneOpen_ = false;
+  // The status view's DPI and backdrop, which the animator's thread reads: shared, as that thread
+  // is never joined.
+  std::shared_ptr<StatusViewScale> statusScale_ = std::make_shared<StatusViewScale>();
   RefusedDevices refused_;
   ConnectWindow connect_;
   int shownLogo_ = -1;
+  std::string statusViewName_;
   int exitCode_ = kExitClosed;
 };
 

@@ -7,11 +7,11 @@
 #include "connect/qr_image.h"
 #include "connect/server_state_text.h"
 #include "server/access_control.h"
+#include "shared/dpi_scale.h"
 #include "shared/ipv4.h"
 #include "shared/numbered.h"
 #include "shared/program_state.h"
 #include "shared/texts.h"
-#include "status/status_state.h"
 
 namespace tv {
 
@@ -70,14 +70,15 @@ constexpr int kRefusedAddressWidth = 100;
   return kPieces[0];
 }
 
-// The code centred in the window's backdrop, module for module as the generator made it; the
-// backdrop alone for no text.
-[[nodiscard]] std::shared_ptr<const Image> CodePicture(const std::string& text) {
-  Image area(kConnectCodeArea, kConnectCodeArea, kConnectBackdrop);
-  if (const std::optional<Image> code = text.empty() ? std::nullopt : QrCodeImage(text)) {
-    if (code->Width() > kConnectCodeArea) return std::make_shared<const Image>(*code);
-    const int offset = (kConnectCodeArea - code->Width()) / 2;
-    DrawOpaque(area, *code, offset, offset);
+// The code centred in the window's backdrop, module for module as the generator made it for
+// `dpi`, in the code's square at that DPI; the backdrop alone for no text.
+[[nodiscard]] std::shared_ptr<const Image> CodePicture(const std::string& text, int dpi) {
+  const Piece& piece = PieceOf(kConnectCodeView);
+  const Rect square = ScaleRect({piece.x, 0, piece.width, piece.height}, dpi);
+  Image area(square.width, square.height, kConnectBackdrop);
+  if (const std::optional<Image> code = text.empty() ? std::nullopt : QrCodeImage(text, kQrMinimumWidth, dpi)) {
+    if (code->Width() > area.Width() || code->Height() > area.Height()) return std::make_shared<const Image>(*code);
+    DrawOpaque(area, *code, (area.Width() - code->Width()) / 2, (area.Height() - code->Height()) / 2);
   }
   return std::make_shared<const Image>(std::move(area));
 }
@@ -157,7 +158,11 @@ void ConnectWindow::CreateControls() {
         plan.text = connect_texts::kScanOrType;
         break;
       case kConnectCodeView:
-        plan.picture = CodePicture({});
+        plan.picture = CodePicture({}, setup_.ui.Dpi());
+        plan.role = PictureRole::Graphic;
+        break;
+      case kConnectAddressList:
+        plan.accessibleName.name = connect_texts::kAddressListName;
         break;
       case kConnectNoNetworkText:
         plan.text = connect_texts::kNoUsableAddress;
@@ -167,6 +172,7 @@ void ConnectWindow::CreateControls() {
         break;
       case kConnectRefusedList:
         plan.columns = {{{}, kRefusedTimeWidth}, {{}, kRefusedAddressWidth}};
+        plan.accessibleName.name = connect_texts::kRefusedDevices;
         break;
       case kConnectAllowButton:
         plan.text = connect_texts::kAllow;
@@ -201,10 +207,11 @@ void ConnectWindow::Update(bool listAdapters) {
     addresses_ = UsableAddresses(setup_.adapters.List());
   }
 
-  // The line agrees with the device picture in the main window.
   const bool running = ServerRunning.load() != 0;
   const int port = running ? setup_.network.ServerPort() : ui.SpinValue(kPortSpin);
-  ShowText(kConnectStateText, ServerStateText(running, port, ReadStatusState(ui) == StatusState::Serving));
+  // The words a screen reader gives the device picture in the main window, and as true to who
+  // gets in as the access decision.
+  ShowText(kConnectStateText, CurrentServerStateText(setup_.access, setup_.network));
 
   const int chosen = IndexOf(addresses_, chosenAddress_);
   // Port 0 of a stopped server is the system's choice still to come: no address to give yet.
@@ -224,7 +231,7 @@ void ConnectWindow::Update(bool listAdapters) {
   }
   ShowText(kConnectPublicWarning, warning);
 
-  devices_ = setup_.refused.NotAllowed([&ui](std::uint32_t address) { return DecideAccess(ui, address); });
+  devices_ = setup_.refused.NotAllowed([this](std::uint32_t address) { return DecideAccess(setup_.access, address); });
   const int device = IndexOf(devices_, chosenDevice_);
   chosenDevice_ = device >= 0 ? std::optional(devices_[static_cast<std::size_t>(device)].address) : std::nullopt;
   std::vector<std::string> lines;
@@ -265,12 +272,12 @@ void ConnectWindow::AllowChosenDevice() {
   if (!chosenDevice_) return;
   const std::uint32_t address = *chosenDevice_;
   // Let in since the list was last shown (the user ticked "all", say): only the list is behind.
-  if (DecideAccess(ui, address)) {
+  if (DecideAccess(setup_.access, address)) {
     Update(false);
     return;
   }
   // A ticked list switches the range off, and with it every device the range lets in.
-  if (ui.IsChecked(kAllowRangeBox) && !ui.IsChecked(kAllowListBox) &&
+  if (setup_.access.IsTicked(AccessMode::Range) && !setup_.access.IsTicked(AccessMode::List) &&
       ui.ShowMessage(texts::kProgramTitle, connect_texts::kRangeOffQuestion, MessageIcon::Question,
                      MessageButtons::YesNo) != MessageAnswer::Yes) {
     return;
@@ -299,7 +306,12 @@ void ConnectWindow::ShowItems(int control, const std::vector<std::string>& items
 void ConnectWindow::ShowCode(const std::string& text) {
   if (text == code_) return;
   code_ = text;
-  setup_.ui.SetPicture(kConnectCodeView, CodePicture(text));
+  setup_.ui.SetPicture(kConnectCodeView, CodePicture(text, setup_.ui.Dpi()));
+  setup_.ui.SetAccessibleName(kConnectCodeView, {std::string(connect_texts::kCodeName) + text, {}});
+}
+
+void ConnectWindow::FollowDpiChange() {
+  if (open_) setup_.ui.SetPicture(kConnectCodeView, CodePicture(code_, setup_.ui.Dpi()));
 }
 
 void ConnectWindow::Place(int control, bool visible, int top) {

@@ -5,7 +5,6 @@
 // Thread rules: windows and controls are created, shown and destroyed on the main thread only.
 // Everything a worker thread may call is marked so below, and such calls never wait for the
 // main thread (the main thread may be holding a lock the worker holds too).
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "shared/client_log_rows.h"
 #include "shared/controls.h"
 #include "shared/numbered.h"
 
@@ -29,12 +29,14 @@ enum class EventKind {
   OwnedCloseRequest,  // the user asked to close an owned window (its close box, Alt+F4 or Esc)
   DpiChanged,         // the main window moved to a display of another DPI and was laid out anew
                       // for it (Dpi() tells the new one); its pictures are to be made for it
+  Activated,          // a screen reader carried out a picture's default action (ControlPlan::defaultAction)
+  FocusMoved,         // the keyboard focus moved to a control (the user tabbed or clicked there)
   Other,              // any other message of the program's queue
 };
 
 struct UiEvent {
   EventKind kind = EventKind::None;
-  int control = 0;   // with EventKind::Control: the control's number; with MenuEntry: the entry's
+  int control = 0;   // with Control, Activated and FocusMoved: the control's number; with MenuEntry: the entry's
   int exitCode = 0;  // with EventKind::EndRequest: the exit code asked for
   // With LeftButtonUp: the window the button was released over (the address pane counts as the
   // main window); with OwnedCloseRequest: the window to close.
@@ -57,6 +59,23 @@ struct ListColumn {
 // Asks the platform to assign a control number; such numbers never collide with 1 to 17.
 inline constexpr int kAutoNumber = -1;
 
+// What a screen reader calls a control. An empty name leaves it to what the system makes of the
+// control's own text (a push button's, a static text's). `parts` names the windows a control is
+// made of, in order: an address field's four number parts, a spin field's arrows.
+struct AccessibleName {
+  std::string name;
+  std::vector<std::string> parts;
+  friend bool operator==(const AccessibleName&, const AccessibleName&) = default;
+};
+
+// What a picture is to a screen reader.
+enum class PictureRole {
+  Decoration,  // only decorates: hidden from it
+  Text,        // static text: the picture shows its name as text (a label)
+  Graphic,     // an image
+  Link,        // leads where its name says
+};
+
 struct ControlPlan {
   ControlKind kind = ControlKind::Picture;
   int number = kAutoNumber;
@@ -70,11 +89,17 @@ struct ControlPlan {
   // (the titles are not shown).
   std::vector<ListColumn> columns;
   bool centred = false;  // Text: each line centred in the rectangle rather than from its left
+  AccessibleName accessibleName;
+  // Picture: what it is to a screen reader, and the name of its default action (none if empty);
+  // a reader that carries the action out raises EventKind::Activated.
+  PictureRole role = PictureRole::Decoration;
+  std::string defaultAction;
+  // Picture: the control whose text it shows (the box it labels), 0 for none. While that control
+  // has the keyboard focus and focus cues are shown, the picture outlines `focusArea`, in its own
+  // pixels, as a control outlines its text.
+  int labelFor = 0;
+  Rect focusArea;
 };
-
-// The client log's rows, each six cell texts.
-using ClientLogRow = std::array<std::string, 6>;
-using ClientLogRows = std::vector<ClientLogRow>;
 
 enum class MessageIcon { None, Error, Information, Question };
 enum class MessageButtons { Ok, YesNo };
@@ -97,8 +122,9 @@ class Ui {
   virtual void BringMainWindowToForeground() = 0;
 
   // A child window of the main window without title bar or frame, visible; `text` is its
-  // window text, never displayed.
-  [[nodiscard]] virtual bool OpenPane(int window, Rect rect, std::string_view text) = 0;
+  // window text, never displayed nor read out: a screen reader calls it `accessibleName`.
+  [[nodiscard]] virtual bool OpenPane(int window, Rect rect, std::string_view text,
+                                      std::string_view accessibleName) = 0;
 
   // A window owned by the main window (it stays above it and goes with it), hidden, with a title
   // bar, the system menu and the close box, a fixed frame and the given client size, placed
@@ -118,14 +144,13 @@ class Ui {
   [[nodiscard]] virtual int CreateControl(int window, const ControlPlan& plan) = 0;
   virtual void DestroyControl(int control) = 0;
   virtual void EnableControl(int control, bool enabled) = 0;
-  virtual void SetButtonText(int control, std::string_view text) = 0;
   [[nodiscard]] virtual int SpinValue(int control) = 0;
   // Setting a box from the program raises no control event.
   virtual void SetChecked(int control, bool checked) = 0;
   virtual void SetScrollPage(int control, int page) = 0;
   // A position outside the range 1 to 1000 - page is brought to its nearer end.
   virtual void SetScrollPosition(int control, int position) = 0;
-  // A Text control's text.
+  // A Text control's or a PushButton's text.
   virtual void SetText(int control, std::string_view text) = 0;
   // A ChoiceList's texts, none chosen. Choosing one by the user raises its control event.
   virtual void SetListItems(int control, const std::vector<std::string>& items) = 0;
@@ -136,9 +161,12 @@ class Ui {
   // Fills an IPv4 field as if the user had typed `value` (first octet in the lowest byte); no
   // control event. Workers read the new value at once.
   virtual void SetAddressValue(int control, std::uint32_t value) = 0;
+  // A control's name for a screen reader changes; a reader that follows the control hears the new one.
+  virtual void SetAccessibleName(int control, const AccessibleName& name) = 0;
 
   // Any thread, and never waiting for the main thread: --------------------------------------
-  // Shows `picture` (or none) in a picture control.
+  // Shows `picture` (or none) in a picture control; and in an image button, but there only from
+  // the main thread (the button is told on its own thread).
   virtual void SetPicture(int control, std::shared_ptr<const Image> picture) = 0;
   [[nodiscard]] virtual bool IsChecked(int control) = 0;
   // An IPv4 field's value, first octet in the lowest byte; a blank part reads as 0.

@@ -8,11 +8,13 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/server_controls.h"
 #include "connect/connect_window.h"
 #include "fakes/fake_network_adapters.h"
 #include "fakes/fake_ports.h"
 #include "fakes/fake_program.h"
 #include "fakes/fake_ui.h"
+#include "shared/dpi_scale.h"
 #include "shared/program_state.h"
 #include "unit/zbar_reader.h"
 
@@ -54,18 +56,19 @@ NetworkAdapter Loopback() {
 // The connect window on its own, over the main window's controls, with a clock the test moves.
 struct ConnectFixture : ::testing::Test {
   fakes::FakeUi ui;
+  WindowAccessSettings access{ui};
   fakes::FakeNetwork network;
   fakes::FakeNetworkAdapters adapters;
   int refusals = 0;
   RefusedDevices refused{[this] { return TimeOfDay{10, 0, refusals++}; }};
   std::vector<std::uint32_t> letIn;
   std::chrono::steady_clock::time_point now{};
-  ConnectWindow window{{ui, network, adapters, refused, [this](std::uint32_t address) { letIn.push_back(address); },
-                        [this] { return now; }}};
+  ConnectWindow window{{ui, access, network, adapters, refused,
+                        [this](std::uint32_t address) { letIn.push_back(address); }, [this] { return now; }}};
 
   void SetUp() override {
-    ASSERT_TRUE(ui.OpenMainWindow("main", 640, 480));
-    ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane"));
+    ASSERT_TRUE(ui.OpenMainWindow("main", kMainClientWidth, kMainClientHeight));
+    ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane", "pane"));
     CreateMainWindowControls(ui, ImageTable{});
     ServerRunning = 0;
   }
@@ -187,7 +190,7 @@ TEST_F(ConnectFixture, TheAddressPartShowsWhatAPhoneCanReach) {
   }
 }
 
-TEST_F(ConnectFixture, TheStateLineSaysWhatTheDevicePictureShows) {
+TEST_F(ConnectFixture, TheStateLineSaysWhetherTheSettingsAdmitAnyone) {
   struct Case {
     const char* what;
     bool running;
@@ -206,12 +209,22 @@ TEST_F(ConnectFixture, TheStateLineSaysWhatTheDevicePictureShows) {
        "Fernbedienung benutzen darf."},
       {"serving everybody", true, 49731, [](fakes::FakeUi& ui) { ui.SetChecked(kAllowAllBox, true); },
        "Der Server l\344uft auf Port 49731."},
-      {"serving a range", true, 80, [](fakes::FakeUi& ui) { ui.SetChecked(kAllowRangeBox, true); },
+      {"serving a range", true, 80,
+       [](fakes::FakeUi& ui) {
+         ui.SetChecked(kAllowRangeBox, true);
+         ui.TypeAddress(kRangeFromField, Address(192, 168, 1, 10));
+         ui.TypeAddress(kRangeToField, Address(192, 168, 1, 40));
+       },
        "Der Server l\344uft auf Port 80."},
+      // The device picture shows serving here, but the range admits nobody: the words tell the truth.
+      {"range ticked, its fields blank", true, 80, [](fakes::FakeUi& ui) { ui.SetChecked(kAllowRangeBox, true); },
+       "Der Server l\344uft auf Port 80, aber noch hat niemand Zugriff. W\344hlen Sie im Hauptfenster, wer die "
+       "Fernbedienung benutzen darf."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int box : {kAllowAllBox, kAllowListBox, kAllowRangeBox}) ui.SetChecked(box, false);
+    for (int field : {kRangeFromField, kRangeToField}) ui.TypeAddress(field, 0);
     c.settings(ui);
     ServerRunning = c.running ? 1 : 0;
     network.serverPort = c.serverPort;
@@ -272,6 +285,40 @@ TEST_F(ConnectFixture, ChoosingAnAddressShowsItsCodeAndTheChoiceOutlivesChangesO
   window.Refresh();
   EXPECT_EQ(ui.Control(kConnectAddressList).selection, 0);
   EXPECT_EQ(Code(), "http://10.0.0.7:8080/\n");
+}
+
+// On a display of another DPI the code's square grows with the window, and the code in it, centred
+// on the window's colour, keeps modules of whole pixels; a change of the DPI makes it anew.
+TEST_F(ConnectFixture, TheCodeIsMadeForTheDisplaysDpi) {
+  adapters.Set({Adapter({kHome})});
+  const auto expectCodeFor = [this](int dpi, int module) {
+    SCOPED_TRACE(dpi);
+    const std::shared_ptr<const Image> code = ui.Control(kConnectCodeView).picture;
+    ASSERT_TRUE(code);
+    const Rect square =
+        ScaleRect({(kConnectClientWidth - kConnectCodeArea) / 2, 0, kConnectCodeArea, kConnectCodeArea}, dpi);
+    ASSERT_EQ(code->Width(), square.width);
+    ASSERT_EQ(code->Height(), square.height);
+    // Version 2 with its quiet zone: 33 modules across, centred.
+    const int margin = (square.width - 33 * module) / 2;
+    EXPECT_EQ(code->At(margin - 1, square.height / 2), kConnectBackdrop);
+    EXPECT_EQ(code->At(margin, square.height / 2), (Rgba{255, 255, 255, 255}));
+    const int finder = margin + 4 * module;  // the top-left finder pattern's corner
+    EXPECT_EQ(code->At(finder, finder), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(code->At(finder - 1, finder), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(code->At(finder + 7 * module - 1, finder), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(code->At(finder + 7 * module, finder), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(Code(), "http://192.168.1.20/\n");
+  };
+  ui.dpi = 144;
+  window.Open();
+  expectCodeFor(144, 10);
+  ui.dpi = 120;
+  window.FollowDpiChange();
+  expectCodeFor(120, 8);
+  window.Close();
+  window.FollowDpiChange();
+  EXPECT_FALSE(ui.Has(kConnectCodeView)) << "a closed window is left closed";
 }
 
 TEST_F(ConnectFixture, RefusedDevicesNewestFirstUntilTheyAreAllowed) {

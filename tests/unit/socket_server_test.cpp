@@ -18,7 +18,7 @@
 
 #include "app/main_window.h"
 #include "fakes/fake_ports.h"
-#include "fakes/fake_ui.h"
+#include "fakes/fake_server_ports.h"
 #include "platform/socket_network.h"
 #include "server/web_server.h"
 #include "unit/loopback_server.h"
@@ -253,12 +253,14 @@ TEST(ConnectionFindings, DataReadSinceTheLookIsNotReported) {
 // back, whether it ran or was dropped because no thread could be had for it. Without that, a
 // connection whose client went while its work was dropped would stay in the table for good.
 TEST(HandOver, AConnectionComesBackFromWorkThatRanAndFromWorkThatWasDropped) {
-  fakes::FakeUi ui;
+  fakes::FakeAccessSettings access;
+  fakes::FakeClientLog log;
   fakes::FakeKeys keys;
   fakes::FakeNetwork names;
   SocketNetwork network;
   std::vector<std::function<void()>> queued;
-  ServerSetup server{ui, network, keys, [&queued](std::function<void()> work) { queued.push_back(std::move(work)); }};
+  ServerSetup server{access, log, network, keys,
+                     [&queued](std::function<void()> work) { queued.push_back(std::move(work)); }};
   server.nameLookups = &names;
   ASSERT_TRUE(network.CreateServer(0));
   const auto pollUntilQueued = [&] {
@@ -280,7 +282,7 @@ TEST(HandOver, AConnectionComesBackFromWorkThatRanAndFromWorkThatWasDropped) {
   queued.clear();
   for (int poll = 0; poll < 20; ++poll) PollServerOnce(server);
   EXPECT_EQ(network.Connections(), 0u) << "every handler, run or dropped, handed the connection back";
-  EXPECT_EQ(ui.Log().size(), 1u);
+  EXPECT_EQ(log.Rows().size(), 1u);
   network.CloseServer();
 }
 

@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "shared/program_state.h"
+#include "shared/version.h"
 #include "assets/catalogue.h"
 #include "server/routes.h"
 #include "server/web_server.h"
@@ -28,8 +29,8 @@ using loopback::Client;
 using loopback::WaitFor;
 
 std::string Head(std::size_t length, const char* type) {
-  return "HTTP/1.1 200 OK\r\nServer: Tastovolant/2.0.0 (Windows)\r\nContent-Length: " + std::to_string(length) +
-         "\r\nContent-Language: de\r\nContent-Type: " + type + "\r\nConnection: close\r\n\r\n";
+  return "HTTP/1.1 200 OK\r\nServer: Tastovolant/" TASTOVOLANT_VERSION " (Windows)\r\nContent-Length: " +
+         std::to_string(length) + "\r\nContent-Language: de\r\nContent-Type: " + type + "\r\nConnection: close\r\n\r\n";
 }
 
 // The loopback server with a short head deadline, a few files to serve and a canary file beside
@@ -280,7 +281,7 @@ TEST_F(WebServer, HostileFileNamesAreNeverOpened) {
 }
 
 TEST_F(WebServer, APortInUseIsNamedAndTheServerStaysStopped) {
-  StartStopServer(ports_);  // stop the fixture's server but keep its port busy with another socket
+  StartStopServer(ui, ports_);  // stop the fixture's server but keep its port busy with another socket
   const int busy = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -291,7 +292,7 @@ TEST_F(WebServer, APortInUseIsNamedAndTheServerStaysStopped) {
   getsockname(busy, reinterpret_cast<sockaddr*>(&address), &length);
   const int port = ntohs(address.sin_port);
   ui.TypeSpin(kPortSpin, port);
-  StartStopServer(ports_);
+  StartStopServer(ui, ports_);
   close(busy);
   EXPECT_EQ(ServerRunning, 0);
   ASSERT_EQ(ui.messages.size(), 1u);
@@ -303,7 +304,7 @@ TEST_F(WebServer, APortInUseIsNamedAndTheServerStaysStopped) {
   EXPECT_TRUE(ui.Control(kPortSpin).enabled);
   EXPECT_EQ(ui.Control(kServerButton).text, "Server starten.");
   ui.TypeSpin(kPortSpin, 70000);
-  StartStopServer(ports_);
+  StartStopServer(ui, ports_);
   EXPECT_EQ(ServerRunning, 0) << "a port above 65535 can't be had";
 }
 
@@ -315,7 +316,7 @@ TEST_F(WebServer, TheButtonStartsAndStopsTheServerAndStoppingClosesConnections) 
   ASSERT_TRUE(WaitFor([&] { return kept.Connected(); }));
   std::this_thread::sleep_for(50ms);  // accepted by a poll
   StopPolling();
-  StartStopServer(ports_);
+  StartStopServer(ui, ports_);
   EXPECT_EQ(ServerRunning, 0);
   EXPECT_EQ(ui.Control(kServerButton).text, "Server starten.");
   EXPECT_TRUE(ui.Control(kPortSpin).enabled);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "platform/win32/accessible_win32.h"
 #include "platform/win32/gdi_handles_win32.h"
 
 namespace tv {
@@ -37,6 +38,12 @@ struct ControlRecord {
   std::atomic<std::uint32_t> address{0};
   std::atomic<int> scrollPosition{0};
   UniqueIcon icon;  // an image button's picture
+  // What a screen reader is told of the control's window, and of its parts' windows in order (an
+  // address field's numbers, a spin field's arrows). Main thread only.
+  std::shared_ptr<AccessibleFacts> accessible = std::make_shared<AccessibleFacts>();
+  std::vector<std::pair<HWND, std::shared_ptr<AccessibleFacts>>> parts;
+  // The watches on the control's windows (control_hooks), which live as long as the record.
+  std::vector<std::pair<HWND, std::shared_ptr<void>>> hooks;
 };
 
 // A control's windows, copied out of the table.

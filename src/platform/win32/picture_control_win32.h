@@ -36,16 +36,27 @@ class PictureControl final : public ControlRecord {
   // nothing. False when the picture must be painted over the backdrop: the caller invalidates.
   bool ShowNow(const RECT& area);
 
+  // Main thread: the picture shows the text of `box`, and outlines `area` of itself while the box
+  // has the keyboard focus and focus cues are shown, as a control outlines its own text.
+  void ShowFocusOf(HWND box, RECT area) {
+    box_ = box;
+    focusArea_ = area;
+  }
+
   // The picture window's procedure.
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   void Paint(HWND window);
+  // With the paint's DC: the outline of the box's focus, when it is to be shown.
+  void PaintFocusOutline(HDC dc) const;
   // With lock_ held: copies `area` (clipped to the control) of `image` to `dc` if the picture is
   // opaque there and fills the control; false otherwise.
   bool CopyOpaque(HDC dc, const Image* image, RECT area, int width, int height);
 
   const Backdrops* backdrops_;
+  HWND box_ = nullptr;  // main thread only, as focusArea_
+  RECT focusArea_{};
   // Guards picture_, which workers swap, and bits_; held across a copy to the screen, so that a
   // paint of the main thread and a worker's direct copy never show an older picture after a newer.
   std::mutex lock_;

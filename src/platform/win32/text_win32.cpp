@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/latin1.h"
 
 namespace tv {
@@ -13,11 +14,12 @@ GdiTextRenderer::~GdiTextRenderer() {
   if (font_) DeleteObject(font_);
 }
 
-bool GdiTextRenderer::LoadFont(std::string_view face, int points) {
+bool GdiTextRenderer::LoadFont(std::string_view face, int points, int dpi) {
   if (!dc_) return false;
   LOGFONTW description{};
-  // A negative height asks for the character height: points at the display's vertical DPI.
-  description.lfHeight = -MulDiv(points, GetDeviceCaps(dc_, LOGPIXELSY), 72);
+  // A negative height asks for the character height: points at the given DPI, rounded as GDI
+  // rounds them for a display's own (11 points at 96 DPI: 15 pixels).
+  description.lfHeight = -MulDiv(points, dpi, 72);
   description.lfWeight = FW_NORMAL;
   description.lfCharSet = ANSI_CHARSET;
   description.lfOutPrecision = OUT_TT_PRECIS;
@@ -43,13 +45,7 @@ TextMask GdiTextRenderer::Rasterise(std::string_view text) {
   const TextSize size = Measure(text);
   TextMask mask;
   if (size.width <= 0 || size.height <= 0) return mask;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = size.width;
-  info.bmiHeader.biHeight = -size.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = DibHeader(size.width, size.height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) return mask;

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
+#include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
+#include "platform/win32/control_hooks_win32.h"
 #include "platform/win32/latin1.h"
 #include "platform/win32/picture_control_win32.h"
 #include "platform/win32/window_binding_win32.h"
@@ -40,6 +43,7 @@ void Win32Ui::Initialise() {
   RegisterClassExW(&window);
 
   RegisterPictureClass(instance_);
+  StartAccessibility();
 
   controlFont_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
@@ -55,11 +59,13 @@ bool Win32Ui::OpenMainWindow(std::string_view title, int clientWidth, int client
   mainWindow_ =
       CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, (screenWidth - width) / 2,
                       (screenHeight - height) / 2, width, height, nullptr, nullptr, instance_, this);
+  if (mainWindow_) StartFocusCues(mainWindow_);
   return mainWindow_ != nullptr;
 }
 
-bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text) {
+bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text, std::string_view accessibleName) {
   if (window != kAddressListPane || !mainWindow_) return false;
+  paneAccessible_->name = WideFromLatin1(accessibleName);
   pane_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, WideFromLatin1(text).c_str(),
                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, rect.x, rect.y, rect.width,
                           rect.height, mainWindow_, nullptr, instance_, this);
@@ -113,6 +119,7 @@ bool Win32Ui::OpenOwnedWindow(int window, std::string_view title, int clientWidt
   HWND handle = CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, place.x, place.y, width,
                                 height, mainWindow_, nullptr, instance_, this);
   if (!handle) return false;
+  StartFocusCues(handle);
   owned_[window] = handle;
   return true;
 }
@@ -133,6 +140,7 @@ void Win32Ui::CloseOwnedWindow(int window) {
   // (a picture's window uses its record until its final message).
   const std::vector<std::unique_ptr<ControlRecord>> records = controls_.TakeAllIn(handle);
   backdrops_.Forget(handle);
+  focusMemory_.Forget(handle);
   DestroyWindow(handle);
 }
 
@@ -171,6 +179,9 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
   SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (control->partner) SendMessageW(control->partner, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
   if (plan.kind == ControlKind::ChoiceList) SetChoiceListColumns(control->window, plan.columns);
+  const auto raise = [this, number](EventKind kind) { return [this, number, kind] { wait_.Raise({kind, number}); }; };
+  HookControl(*control, plan, {raise(EventKind::FocusMoved), raise(EventKind::Activated)},
+              plan.labelFor ? controls_.WindowsOf(plan.labelFor).window : nullptr);
   controls_.Add(number, std::move(control));
   return number;
 }
@@ -178,6 +189,8 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
 void Win32Ui::DestroyControl(int control) {
   const std::unique_ptr<ControlRecord> record = controls_.Take(control);
   if (!record) return;
+  HandFocusBack(record->window, record->partner);
+  UnhookControl(*record);
   DestroyWindow(record->window);
   if (record->partner) DestroyWindow(record->partner);
 }
@@ -189,7 +202,11 @@ void Win32Ui::EnableControl(int control, bool enabled) {
   if (windows.partner) EnableWindow(windows.partner, enabled);
 }
 
-void Win32Ui::SetButtonText(int control, std::string_view text) { SetText(control, text); }
+void Win32Ui::SetAccessibleName(int control, const AccessibleName& name) {
+  const std::vector<HWND> renamed =
+      controls_.With(control, [&name](ControlRecord& record) { return RenameControl(record, name); });
+  for (HWND window : renamed) NotifyNameChange(window);
+}
 
 void Win32Ui::SetText(int control, std::string_view text) {
   if (HWND window = controls_.WindowsOf(control).window) SetWindowTextW(window, WideFromLatin1(text).c_str());
@@ -241,6 +258,10 @@ void Win32Ui::SetScrollPage(int control, int page) { controls_.SetScrollPage(con
 void Win32Ui::SetScrollPosition(int control, int position) { controls_.SetScrollPosition(control, position); }
 
 void Win32Ui::SetPicture(int control, std::shared_ptr<const Image> picture) {
+  if (controls_.WindowsOf(control, ControlKind::ImageButton).window) {
+    SetButtonPicture(control, picture.get());
+    return;
+  }
   std::optional<RECT> unshown;
   HWND window = controls_.With(control, [&](ControlRecord& record) -> HWND {
     auto* shown = dynamic_cast<PictureControl*>(&record);
@@ -253,6 +274,18 @@ void Win32Ui::SetPicture(int control, std::shared_ptr<const Image> picture) {
   });
   // Otherwise a paint of it is posted, without erasing; it never waits for the owner thread.
   if (window && unshown) InvalidateRect(window, &*unshown, FALSE);
+}
+
+void Win32Ui::SetButtonPicture(int control, const Image* picture) {
+  UniqueIcon icon = picture && !picture->Empty() ? IconFromImage(*picture) : UniqueIcon{};
+  const HICON shown = icon.get();
+  // The button keeps its old icon until it has been handed the new one.
+  UniqueIcon old;
+  const HWND button = controls_.With(control, [&](ControlRecord& record) {
+    old = std::exchange(record.icon, std::move(icon));
+    return record.window;
+  });
+  if (button) SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(shown));
 }
 
 bool Win32Ui::IsChecked(int control) {
@@ -388,6 +421,15 @@ LRESULT Win32Ui::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
       break;
     case WM_ERASEBKGND:
       if (backdrops_.Erase(window, reinterpret_cast<HDC>(wParam))) return 1;
+      break;
+    case WM_ACTIVATE:
+      if (focusMemory_.Activate(window, wParam)) return 0;
+      break;
+    case WM_GETOBJECT:
+      // The pane is read by its name, not by its window text.
+      if (window == pane_) {
+        if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, paneAccessible_)) return answer;
+      }
       break;
     default:
       break;

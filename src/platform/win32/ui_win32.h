@@ -10,6 +10,7 @@
 #include "platform/win32/client_log_view_win32.h"
 #include "platform/win32/control_table_win32.h"
 #include "platform/win32/event_wait_win32.h"
+#include "platform/win32/keyboard_win32.h"
 #include "platform/win32/pointer_tracker_win32.h"
 
 namespace tv {
@@ -40,7 +41,7 @@ class Win32Ui final : public Ui {
   void ShowMainWindow() override;
   bool MainWindowIsForeground() override;
   void BringMainWindowToForeground() override;
-  bool OpenPane(int window, Rect rect, std::string_view text) override;
+  bool OpenPane(int window, Rect rect, std::string_view text, std::string_view accessibleName) override;
   bool OpenOwnedWindow(int window, std::string_view title, int clientWidth, int clientHeight) override;
   void BringWindowToFront(int window) override;
   void CloseOwnedWindow(int window) override;
@@ -49,7 +50,6 @@ class Win32Ui final : public Ui {
   int CreateControl(int window, const ControlPlan& plan) override;
   void DestroyControl(int control) override;
   void EnableControl(int control, bool enabled) override;
-  void SetButtonText(int control, std::string_view text) override;
   int SpinValue(int control) override;
   void SetChecked(int control, bool checked) override;
   void SetScrollPage(int control, int page) override;
@@ -59,6 +59,7 @@ class Win32Ui final : public Ui {
   void SelectListItem(int control, int index) override;
   int ListSelection(int control) override;
   void SetAddressValue(int control, std::uint32_t value) override;
+  void SetAccessibleName(int control, const AccessibleName& name) override;
 
   void SetPicture(int control, std::shared_ptr<const Image> picture) override;
   bool IsChecked(int control) override;
@@ -84,10 +85,13 @@ class Win32Ui final : public Ui {
   // The number of an owned window, -1 for any other window.
   [[nodiscard]] int OwnedNumber(HWND window) const;
   void HandleCommand(HWND window, WPARAM wParam, LPARAM lParam);
+  // An image button's picture (main thread only: the button is sent it).
+  void SetButtonPicture(int control, const Image* picture);
 
   HINSTANCE instance_ = nullptr;
   HWND mainWindow_ = nullptr;
   HWND pane_ = nullptr;
+  std::shared_ptr<AccessibleFacts> paneAccessible_ = std::make_shared<AccessibleFacts>();
   std::map<int, HWND> owned_;     // main thread only
   std::vector<int> menuEntries_;  // the program's entries of the main window's system menu
   HFONT controlFont_ = nullptr;
@@ -95,7 +99,8 @@ class Win32Ui final : public Ui {
   ControlTable controls_;
   ClientLogView clientLog_;
   EventWait wait_;
-  PointerTracker pointer_;  // main thread only
+  PointerTracker pointer_;   // main thread only
+  FocusMemory focusMemory_;  // main thread only
 };
 
 }  // namespace tv
