@@ -29,6 +29,19 @@ def numbers(values, figure, side, scale=1.0):
     return out
 
 
+def pair_ratios(values, figure):
+    """Ours over the reference's value of each pair recorded as "figure ours OURS REFERENCE"."""
+    ratios = []
+    for row in values.get((figure, "ours"), []):
+        try:
+            ours, reference = float(row[0]), float(row[1])
+        except (ValueError, IndexError):
+            continue
+        if reference > 0:
+            ratios.append(ours / reference)
+    return ratios
+
+
 def summary(xs, digits):
     if not xs:
         return "-", None
@@ -45,12 +58,23 @@ def main():
     def add(figure, ours, reference, ratio, target, met):
         rows.append((figure, ours, reference, ratio, target, "yes" if met else ("NO" if met is not None else "-")))
 
-    # Press latency, in milliseconds.
+    # Press latency, in milliseconds. The ratio is taken per pair of neighbouring rounds (ours and
+    # the reference's, run in turns): the median of those ratios, with their spread.
     ours_text, ours = summary(numbers(values, "latency_median", "ours", 1e-3), 2)
     ref_text, ref = summary(numbers(values, "latency_median", "reference", 1e-3), 2)
-    ratio = ours / ref if ours is not None and ref else None
-    add("press latency, median (ms)", ours_text, ref_text, f"{ratio:.1f}" if ratio else "-",
-        "<= 2 x ref", None if ratio is None else ratio <= 2.0)
+    ratios = pair_ratios(values, "latency_pair")
+    if ratios:
+        ratio = statistics.median(ratios)
+        ratio_text = f"{ratio:.2f} [{min(ratios):.2f}-{max(ratios):.2f}]"
+    else:
+        ratio = ours / ref if ours is not None and ref else None
+        ratio_text = f"{ratio:.1f}" if ratio else "-"
+    add("press latency, median (ms)", ours_text, ref_text, ratio_text, "<= 2 x ref",
+        None if ratio is None else ratio <= 2.0)
+    if len(ratios) >= 4:
+        q1, _, q3 = statistics.quantiles(ratios, n=4)
+        add(f"  press ratio per pair of neighbouring rounds ({len(ratios)} pairs): middle half", f"{q1:.2f}-{q3:.2f}",
+            "-", "-", "-", None)
     ours_text, ours = summary(numbers(values, "latency_p99", "ours", 1e-3), 2)
     ref_text, ref = summary(numbers(values, "latency_p99", "reference", 1e-3), 2)
     add("press latency, 99th percentile (ms)", ours_text, ref_text, f"{ours / ref:.1f}" if ours and ref else "-",

@@ -111,14 +111,17 @@ class WatchedNetwork final : public Network {
   bool CreateServer(int port) override { return inner_.CreateServer(port); }
   void CloseServer() override { inner_.CloseServer(); }
   int ServerPort() override { return inner_.ServerPort(); }
-  ServerEvent PollServer() override { return lastEvent = inner_.PollServer(); }
-  ClientId EventClient() override { return inner_.EventClient(); }
+  ServerReport PollServer() override {
+    const ServerReport report = inner_.PollServer();
+    lastEvent = report.event;
+    return report;
+  }
+  void HandlerDone(ClientId client) override { inner_.HandlerDone(client); }
   void CloseClient(ClientId client) override { inner_.CloseClient(client); }
-  int Receive(ClientId client, std::span<unsigned char> buffer) override { return inner_.Receive(client, buffer); }
   int Peek(ClientId client, std::span<unsigned char> buffer) override { return inner_.Peek(client, buffer); }
+  int Consume(ClientId client, std::size_t count) override { return inner_.Consume(client, count); }
   void WaitReadable(ClientId client, int timeoutMs) override { inner_.WaitReadable(client, timeoutMs); }
   int Send(ClientId client, std::span<const unsigned char> bytes) override { return inner_.Send(client, bytes); }
-  std::uint32_t PeerAddress(ClientId client) override { return inner_.PeerAddress(client); }
   std::string HostName() override { return inner_.HostName(); }
   std::optional<std::string> ReverseLookup(std::uint32_t address) override { return inner_.ReverseLookup(address); }
 

@@ -4,6 +4,7 @@
 # Debian if it is missing. Takes about six minutes.
 #
 #   bench/run.sh
+#   BENCH_QUICK=1 bench/run.sh                            (a short run, to see that it works)
 #   BENCH_PROGRAM=path/to/Tastovolant.exe bench/run.sh   (another build of the program, an older
 #                                                         commit's for a before/after table; the
 #                                                         traced experiments, which are this
@@ -17,13 +18,27 @@ set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 
-# Rounds of each figure; the table gives their median and their spread (lowest to highest).
-latency_rounds=5 latency_requests=1000
+# Rounds of each figure; the table gives their median and their spread (lowest to highest). The
+# press latency takes many short rounds, ours and the reference's in turns, and its ratio is taken
+# per pair of neighbouring rounds, so that the machine's drift falls on both sides of each ratio.
+latency_rounds=20 latency_requests=250
 page_rounds=3 page_loads=100
 throughput_rounds=3 throughput_seconds=10
 idle_rounds=3 idle_seconds=10
 native_rounds=3 native_seconds=5
 frame_rounds=3
+settle_seconds=60
+# BENCH_QUICK=1: every figure from a round or two of a few seconds, to see that the script runs
+# (its figures are not worth a table).
+if [ -n "${BENCH_QUICK:-}" ]; then
+  latency_rounds=4 latency_requests=100
+  page_rounds=1 page_loads=20
+  throughput_rounds=1 throughput_seconds=3
+  idle_rounds=1 idle_seconds=3
+  native_rounds=1 native_seconds=2
+  frame_rounds=1
+  settle_seconds=5
+fi
 # Variants of the traced build (see bench/traced_program.cpp): as built, without the client
 # log, without the status animation, and with the server polled by a thread of its own.
 experiments=("" "log" "animation" "network-thread")
@@ -69,6 +84,7 @@ mkdir -p "$program"
 cp -r build/windows/bin/GFX "$windows_bench/TastovolantTraced.exe" "$program/"
 cp "${BENCH_PROGRAM:-build/windows/bin/Tastovolant.exe}" "$program/Tastovolant.exe"
 [ -n "${BENCH_PROGRAM:-}" ] && experiments=()
+[ -n "${BENCH_QUICK:-}" ] && [ -z "${BENCH_PROGRAM:-}" ] && experiments=("")
 program_windows="Z:$(echo "$program" | tr / '\\')"
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
@@ -229,15 +245,20 @@ a2=$(cpu_ticks "$program_pid") b2=$(cpu_ticks "$server_pid")
 record idle_on_button ours "$(python3 -c "print(100 * (($a2 - $a) + ($b2 - $b)) / $ticks_per_second / $idle_seconds)")"
 driver_say "pointer away" >/dev/null
 
-note "press latency: ${latency_rounds} rounds of ${latency_requests} requests"
-for _ in $(seq "$latency_rounds"); do
-  for side in ours reference; do
+note "press latency: ${latency_rounds} rounds of ${latency_requests} requests each, ours and the reference's in turns"
+for round in $(seq "$latency_rounds"); do
+  # Who goes first changes every round, so that neither side always follows the other.
+  sides="ours reference"; [ $((round % 2)) = 0 ] && sides="reference ours"
+  declare -A round_median=()
+  for side in $sides; do
     port=$program_port; [ $side = reference ] && port=$reference_port
     out=$("$load" latency "$port" "/host?m=pp" "$latency_requests" || true)
-    record latency_median $side "$(echo "$out" | field median_us)"
+    round_median[$side]=$(echo "$out" | field median_us)
+    record latency_median $side "${round_median[$side]}"
     record latency_p99 $side "$(echo "$out" | field p99_us)"
     record latency_failed $side "$(echo "$out" | field failed)"
   done
+  record latency_pair ours "${round_median[ours]:--} ${round_median[reference]:--}"
 done
 
 note "page load: ${page_rounds} rounds of ${page_loads} loads"
@@ -275,8 +296,8 @@ for _ in $(seq 60); do
   sleep 0.5
 done
 record rss_settled ours "$(rss_kb "$program_pid") $(threads_of "$program_pid")"
-# And 60 s after the last round.
-sleep $((60 - SECONDS + throughput_end > 0 ? 60 - SECONDS + throughput_end : 0))
+# And a while (60 s) after the last round.
+sleep $((settle_seconds - SECONDS + throughput_end > 0 ? settle_seconds - SECONDS + throughput_end : 0))
 record rss_later ours "$(rss_kb "$program_pid") $(threads_of "$program_pid")"
 
 exit_line=$(driver_say quit || true)

@@ -45,7 +45,7 @@ enum Kind : unsigned {
   kQueued,     // a handler was handed to the pool
   kStarted,    // the handler runs
   kPeek,       // value: bytes seen
-  kReceive,    // value: bytes taken
+  kConsume,    // value: bytes taken
   kWaitReadable,
   kSent,      // value: bytes accepted
   kFinished,  // the handler, its log entry included, is done
@@ -56,7 +56,7 @@ enum Kind : unsigned {
   kKinds
 };
 const char* const kKindNames[kKinds] = {"wait_begin", "wait_end", "poll",          "queued",    "started",
-                                        "peek",       "receive",  "wait_readable", "sent",      "finished",
+                                        "peek",       "consume",  "wait_readable", "sent",      "finished",
                                         "key_begin",  "key_end",  "pointer_done",  "poll_begin"};
 
 struct Record {
@@ -107,29 +107,32 @@ class TracedNetwork final : public Network {
   bool CreateServer(int port) override { return inner_.CreateServer(port); }
   void CloseServer() override { inner_.CloseServer(); }
   int ServerPort() override { return inner_.ServerPort(); }
-  ServerEvent PollServer() override {
+  ServerReport PollServer() override {
     // The experiment "network thread": the main loop's polls find nothing; a thread of its own
     // polls instead (see main).
-    if (pollerThread && GetCurrentThreadId() != pollerThread) return ServerEvent::Nothing;
+    if (pollerThread && GetCurrentThreadId() != pollerThread) return {};
     trace->Add(kPollBegin);
-    const ServerEvent event = inner_.PollServer();
-    trace->Add(kPoll, event == ServerEvent::Nothing ? 0 : inner_.EventClient(), static_cast<long long>(event));
-    return event;
+    const ServerReport report = inner_.PollServer();
+    trace->Add(kPoll, report.client, static_cast<long long>(report.event));
+    // The poll loop starts the report's handler right after it.
+    lastNamed = report.client;
+    lastEvent = report.event;
+    return report;
   }
-  // The poll loop asks for the connection just before it starts its handler.
-  ClientId EventClient() override { return lastNamed = inner_.EventClient(); }
   static inline ClientId lastNamed = 0;
+  static inline ServerEvent lastEvent = ServerEvent::Nothing;
   static inline DWORD pollerThread = 0;
+  void HandlerDone(ClientId client) override { inner_.HandlerDone(client); }
   void CloseClient(ClientId client) override { inner_.CloseClient(client); }
-  int Receive(ClientId client, std::span<unsigned char> buffer) override {
-    const int got = inner_.Receive(client, buffer);
-    trace->Add(kReceive, client, got);
-    return got;
-  }
   int Peek(ClientId client, std::span<unsigned char> buffer) override {
     const int got = inner_.Peek(client, buffer);
     trace->Add(kPeek, client, got);
     return got;
+  }
+  int Consume(ClientId client, std::size_t count) override {
+    const int taken = inner_.Consume(client, count);
+    trace->Add(kConsume, client, taken);
+    return taken;
   }
   void WaitReadable(ClientId client, int timeoutMs) override {
     trace->Add(kWaitReadable, client, timeoutMs);
@@ -140,7 +143,6 @@ class TracedNetwork final : public Network {
     trace->Add(kSent, client, sent);
     return sent;
   }
-  std::uint32_t PeerAddress(ClientId client) override { return inner_.PeerAddress(client); }
   std::string HostName() override { return inner_.HostName(); }
   std::optional<std::string> ReverseLookup(std::uint32_t address) override { return inner_.ReverseLookup(address); }
 
@@ -294,12 +296,8 @@ int main() {
         if (!tv::ServerRunning) continue;
         // Every event that waits, then the next wait.
         for (int i = 0; i < 64; ++i) {
-          const tv::ServerEvent event = pollerPorts.network.PollServer();
-          if (event == tv::ServerEvent::DataWaiting || event == tv::ServerEvent::Marker) {
-            const tv::ClientId client = pollerPorts.network.EventClient();
-            pollerPorts.startHandler([&pollerPorts, client] { tv::RequestHandler(pollerPorts, client); });
-          }
-          if (event == tv::ServerEvent::Nothing) break;
+          tv::PollServerOnce(pollerPorts);
+          if (TracedNetwork::lastEvent == tv::ServerEvent::Nothing) break;
         }
       }
     }).detach();

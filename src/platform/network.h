@@ -1,5 +1,6 @@
 #pragma once
 // The network port: the socket layer, the program's TCP server and the names of hosts.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -17,8 +18,18 @@ enum class ServerEvent {
   Nothing = 0,
   Accepted = 1,     // a pending connection was accepted
   DataWaiting = 2,  // unread data waits on a connection
-  Marker = 3,       // data that starts with the platform's file-transfer marker (ours has none)
-  Closed = 4,       // the client closed or reset the connection; the server closed and forgot it
+  // 3 is left free: it stood for data that starts with a file-transfer marker of the system's
+  // server. This server has no file transfer and no marker; its data is data.
+  Closed = 4,  // the client closed or reset the connection
+};
+
+// One poll's report: the event, the connection it names (0 with Nothing) and that connection's
+// peer address as taken at its acceptance (first octet in the lowest byte; 0 when it couldn't be
+// had).
+struct ServerReport {
+  ServerEvent event = ServerEvent::Nothing;
+  ClientId client = 0;
+  std::uint32_t peer = 0;
 };
 
 class Network {
@@ -39,26 +50,30 @@ class Network {
   [[nodiscard]] virtual int ServerPort() = 0;
   // Reports at most one event and never waits. A pending connection is accepted before waiting
   // data is looked at; waiting data is only looked at, never consumed, so it is reported again
-  // until read.
-  [[nodiscard]] virtual ServerEvent PollServer() = 0;
-  // The connection that the latest poll named.
-  [[nodiscard]] virtual ClientId EventClient() = 0;
-  // Closes one connection and forgets it.
-  virtual void CloseClient(ClientId client) = 0;
+  // until read. A report of data hands the connection to a handler: whatever the server sees
+  // afterwards, the client's end included, it keeps the connection open and known until
+  // HandlerDone has answered every such report. A connection whose client has gone is reported
+  // Closed once and forgotten: no later poll names it, and its socket closes once no handler
+  // holds it.
+  [[nodiscard]] virtual ServerReport PollServer() = 0;
 
   // Any thread, never waiting longer than asked: ---------------------------------------------
-  // Bytes received into `buffer`: 1 or more; 0 when none waits yet; -1 once the connection has
-  // failed or is closed.
-  [[nodiscard]] virtual int Receive(ClientId client, std::span<unsigned char> buffer) = 0;
-  // As Receive, but the bytes stay waiting on the connection.
+  // The handler started for one report of data on `client` is done with it (or never started).
+  virtual void HandlerDone(ClientId client) = 0;
+  // Closes one connection and forgets it.
+  virtual void CloseClient(ClientId client) = 0;
+  // Bytes waiting on the connection, copied into `buffer` and left there: 1 or more; 0 when none
+  // waits yet; -1 once the connection has failed or is closed.
   [[nodiscard]] virtual int Peek(ClientId client, std::span<unsigned char> buffer) = 0;
+  // Takes the first `count` bytes that a peek has shown off the connection, without copying them
+  // again; the number taken (fewer only when fewer were shown), or -1 once the connection has
+  // failed or is closed.
+  virtual int Consume(ClientId client, std::size_t count) = 0;
   // Waits up to `timeoutMs` until a byte can be received or the connection has failed.
   virtual void WaitReadable(ClientId client, int timeoutMs) = 0;
   // Hands the bytes over, waiting for room in the connection's buffer for at most a few seconds in
   // all, so that an answer is never cut short by a full buffer; the number accepted, or -1.
   virtual int Send(ClientId client, std::span<const unsigned char> bytes) = 0;
-  // The peer's IPv4 address, first octet in the lowest byte; 0 when it can't be had.
-  [[nodiscard]] virtual std::uint32_t PeerAddress(ClientId client) = 0;
 
   // This PC's host name, empty when it can't be read.
   [[nodiscard]] virtual std::string HostName() = 0;

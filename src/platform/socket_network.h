@@ -13,20 +13,18 @@ class SocketNetwork final : public Network {
   bool CreateServer(int port) override { return server_.Create(port); }
   void CloseServer() override { server_.Close(); }
   int ServerPort() override { return server_.Port(); }
-  ServerEvent PollServer() override { return server_.Poll(); }
+  ServerReport PollServer() override { return server_.Poll(); }
   // Whether the latest look found events that polls have not reported yet (the polling thread's).
   [[nodiscard]] bool HasFoundEvents() const { return server_.HasFoundEvents(); }
-  ClientId EventClient() override { return server_.EventClient(); }
+  void HandlerDone(ClientId client) override { server_.HandlerDone(client); }
+  // The connections the server knows, for tests and traces: open ones, and those of clients that
+  // have gone while a handler still holds them.
+  [[nodiscard]] std::size_t Connections() { return server_.Connections(); }
   void CloseClient(ClientId client) override { server_.CloseClient(client); }
-  int Receive(ClientId client, std::span<unsigned char> buffer) override {
-    return server_.Receive(client, buffer, /*peek=*/false);
-  }
-  int Peek(ClientId client, std::span<unsigned char> buffer) override {
-    return server_.Receive(client, buffer, /*peek=*/true);
-  }
+  int Peek(ClientId client, std::span<unsigned char> buffer) override { return server_.Peek(client, buffer); }
+  int Consume(ClientId client, std::size_t count) override { return server_.Consume(client, count); }
   void WaitReadable(ClientId client, int timeoutMs) override { server_.WaitReadable(client, timeoutMs); }
   int Send(ClientId client, std::span<const unsigned char> bytes) override { return server_.Send(client, bytes); }
-  std::uint32_t PeerAddress(ClientId client) override { return server_.PeerAddress(client); }
   std::string HostName() override;
   std::optional<std::string> ReverseLookup(std::uint32_t address) override;
 

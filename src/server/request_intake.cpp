@@ -50,7 +50,7 @@ HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, co
   const auto deadline = std::chrono::steady_clock::now() + limits.deadline;
   std::array<unsigned char, kPeekBytes> chunk;
   while (true) {
-    // Look at what waits, take exactly up to the end of the head, leave the rest.
+    // Look at what waits and take exactly up to the end of the head.
     const std::size_t room = std::min(chunk.size(), limits.maxBytes - std::min(limits.maxBytes, head.size()) + 1);
     const int seen = network.Peek(client, std::span(chunk.data(), room));
     if (seen < 0) return HeadEnd::Failed;
@@ -65,22 +65,11 @@ HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, co
     for (const char byte : peeked.substr(0, scan.length)) {
       if (byte != '\0') head.push_back(byte);
     }
-    // The peeked bytes are ours: receive exactly as many as were used. They are in the head
-    // already, so they must leave the connection, or the next look would take them again; a
-    // receive may still find nothing just after the peek (Wine's sockets, under load).
-    std::size_t consumed = 0;
-    while (consumed < scan.length) {
-      const int got = network.Receive(client, std::span(chunk.data(), scan.length - consumed));
-      if (got < 0) return HeadEnd::Failed;
-      if (got > 0) {
-        consumed += static_cast<std::size_t>(got);
-        *bytesTaken += static_cast<std::size_t>(got);
-        continue;
-      }
-      const auto left = Left(deadline);
-      if (left.count() <= 0) return HeadEnd::TimedOut;
-      network.WaitReadable(client, static_cast<int>(std::min(left, kLongestWait).count()));
-    }
+    // The head's bytes leave the connection, or the next look would report them again; the rest
+    // stays for the next handler. They are the head's even when the connection fails meanwhile.
+    const int consumed = network.Consume(client, scan.length);
+    *bytesTaken += scan.length;
+    if (consumed != static_cast<int>(scan.length)) return HeadEnd::Failed;
     if (scan.state == HeadState::Complete) return HeadEnd::Complete;
     if (scan.state == HeadState::TooLong) return HeadEnd::TooLong;
     if (std::chrono::steady_clock::now() >= deadline) return HeadEnd::TimedOut;

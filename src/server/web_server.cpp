@@ -1,5 +1,6 @@
 #include "server/web_server.h"
 
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -11,8 +12,13 @@ namespace tv {
 
 namespace {
 
-// The registry: a doubly linked list in order of registration, guarded by its own lock, which
-// is never held together with another lock.
+// The registry of the connections being served: a doubly linked list in order of registration,
+// guarded by its own lock, which is never held together with another lock. It is what keeps two
+// handlers from serving one connection. The poll reports data on a connection again and again
+// until it is read, and a handler takes a while to read its head, so the passes of the main loop
+// meanwhile start more handlers for the same connection; those find it registered and end at
+// once, without touching it. Once the serving handler has unregistered, data still waiting (a
+// second request on a kept connection) starts a handler that serves it.
 struct ActiveClient {
   ActiveClient* prev = nullptr;
   ActiveClient* next = nullptr;
@@ -24,6 +30,21 @@ std::mutex& ActiveClientLock() {
   return lock;
 }
 ActiveClient* ActiveClientList = nullptr;
+
+// A report of data hands its connection to one handler, and the server keeps the connection
+// until it is handed back: once the handler's work has run, or was dropped because no thread
+// could be had for it. The work holds this, and the last copy of the work hands it back.
+class HandBack {
+ public:
+  HandBack(Network& network, ClientId client) : network_(network), client_(client) {}
+  ~HandBack() { network_.HandlerDone(client_); }
+  HandBack(const HandBack&) = delete;
+  HandBack& operator=(const HandBack&) = delete;
+
+ private:
+  Network& network_;
+  const ClientId client_;
+};
 
 }  // namespace
 
@@ -66,20 +87,20 @@ void StopServer(ServerSetup& server) {
 }
 
 void PollServerOnce(ServerSetup& server) {
-  const ServerEvent event = server.network.PollServer();
-  if (event == ServerEvent::DataWaiting || event == ServerEvent::Marker) {
-    const ClientId client = server.network.EventClient();
-    server.startHandler([&server, client] { RequestHandler(server, client); });
-  }
+  const ServerReport report = server.network.PollServer();
+  if (report.event != ServerEvent::DataWaiting) return;
+  server.startHandler([&server, report, handBack = std::make_shared<const HandBack>(server.network, report.client)] {
+    RequestHandler(server, report.client, report.peer);
+  });
 }
 
-void RequestHandler(ServerSetup& server, ClientId client) {
+void RequestHandler(ServerSetup& server, ClientId client, std::uint32_t peerAddress) {
   RequestContext request;
   request.client = client;
   request.startTick = std::chrono::steady_clock::now();
   if (!RegisterClient(client)) return;
   Network& network = server.network;
-  request.peerAddress = network.PeerAddress(client);
+  request.peerAddress = peerAddress;
   const HeadEnd end = ReadRequestHead(network, client, request.head, server.headLimits, &request.bytesRead);
   // A poll that sees a request before its handler takes it starts a second handler, which gets
   // the connection once the first is done and may find nothing more: no request to answer or log.

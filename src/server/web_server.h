@@ -42,12 +42,13 @@ struct ServerSetup {
 // Stops listening and closes every connection; handlers still running finish on their own.
 void StopServer(ServerSetup& server);
 
-// One poll while the server runs; data waiting on a connection starts a handler for it.
+// One poll while the server runs; data waiting on a connection starts a handler for it, which
+// hands the connection back to the server when it is done (or could not be started).
 void PollServerOnce(ServerSetup& server);
 
-// Serves one request on `client`, unless another handler is serving that connection already, and
-// records it in the client log.
-void RequestHandler(ServerSetup& server, ClientId client);
+// Serves one request on `client`, whose address `peerAddress` was taken at its acceptance, unless
+// another handler is serving that connection already, and records it in the client log.
+void RequestHandler(ServerSetup& server, ClientId client, std::uint32_t peerAddress);
 
 // The connections being served right now, so that no connection is served by two handlers at
 // once. False when `client` is already being served.

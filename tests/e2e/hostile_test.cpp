@@ -8,6 +8,7 @@
 #include <ws2tcpip.h>
 #include <windows.h>
 #include <commctrl.h>
+#include <iphlpapi.h>
 #include <tlhelp32.h>
 #include <winternl.h>
 
@@ -25,6 +26,7 @@
 #include "assets/catalogue.h"
 #include "e2e/e2e_support.h"
 #include "e2e/program_view.h"
+#include "support/http_client.h"
 
 namespace tv::e2e {
 namespace {
@@ -32,101 +34,34 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// A loopback client, optionally from another loopback source address; every wait is bounded.
-class Client {
- public:
-  explicit Client(int port, const char* source = nullptr) : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
-    DWORD timeout = 10000;
-    setsockopt(socket_, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-    if (source) {
-      sockaddr_in local{};
-      local.sin_family = AF_INET;
-      inet_pton(AF_INET, source, &local.sin_addr);
-      bind(socket_, reinterpret_cast<sockaddr*>(&local), sizeof local);
-    }
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-  }
-  ~Client() { closesocket(socket_); }
-  Client(const Client&) = delete;
-  Client& operator=(const Client&) = delete;
+using test_http::Body;
+using test_http::Client;
+using test_http::IsWholeAnswer;
 
-  [[nodiscard]] bool Connected() const { return connected_; }
-  [[nodiscard]] SOCKET Socket() const { return socket_; }
-  bool Send(std::string_view bytes) {
-    while (!bytes.empty()) {
-      const int sent = send(socket_, bytes.data(), static_cast<int>(std::min<std::size_t>(bytes.size(), 1 << 20)), 0);
-      if (sent <= 0) return false;
-      bytes.remove_prefix(static_cast<std::size_t>(sent));
-    }
-    return true;
-  }
-  // One answer: its head and the body it announces, or what came before the time-out.
-  std::string ReadAnswer(std::chrono::milliseconds timeout = 15s) {
-    std::string data;
-    std::size_t wanted = std::string::npos;
-    const auto deadline = Clock::now() + timeout;
-    while (data.size() < wanted && ReadSome(data, deadline)) {
-      const std::size_t end = data.find("\r\n\r\n");
-      if (wanted == std::string::npos && end != std::string::npos) {
-        const std::size_t at = data.find("Content-Length: ");
-        wanted = end + 4 + (at < end ? std::stoul(data.substr(at + 16)) : 0);
-      }
-    }
-    return data;
-  }
-  // Whatever has arrived by now, without waiting.
-  std::string Arrived() {
-    std::string data;
-    while (ReadSome(data, Clock::now())) {
-    }
-    return data;
-  }
-  bool ServerClosed(std::chrono::milliseconds timeout = 5s) {
-    std::string ignored;
-    const auto deadline = Clock::now() + timeout;
-    while (!closedByServer_ && ReadSome(ignored, deadline)) {
-    }
-    return closedByServer_;
-  }
+// An answer's time under Wine, with the machine busy.
+constexpr auto kAnswerTime = 15s;
 
- private:
-  bool ReadSome(std::string& data, Clock::time_point deadline) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    fd_set readable;
-    FD_ZERO(&readable);
-    FD_SET(socket_, &readable);
-    timeval wait{static_cast<long>(std::max<long long>(left, 0) / 1000),
-                 static_cast<long>(std::max<long long>(left, 0) % 1000 * 1000)};
-    if (select(0, &readable, nullptr, nullptr, &wait) <= 0) return false;
-    char buffer[65536];
-    const int got = recv(socket_, buffer, sizeof buffer, 0);
-    if (got <= 0) {
-      closedByServer_ = true;
-      return false;
-    }
-    data.append(buffer, static_cast<std::size_t>(got));
-    return true;
+// The connections the program holds open on its port, as the system's TCP table shows them to
+// any program: accepted ones still open (ESTABLISHED) and those whose client has ended its side
+// while the program has not closed its own (CLOSE_WAIT). A connection the program has closed
+// leaves the table or lingers in a state of the system's own.
+int ConnectionsHeldOn(int port) {
+  std::vector<char> buffer(1 << 16);
+  ULONG size = static_cast<ULONG>(buffer.size());
+  DWORD result;
+  while ((result = GetTcpTable(reinterpret_cast<MIB_TCPTABLE*>(buffer.data()), &size, FALSE)) ==
+         ERROR_INSUFFICIENT_BUFFER) {
+    buffer.resize(size);
   }
-
-  SOCKET socket_;
-  bool connected_ = false;
-  bool closedByServer_ = false;
-};
-
-std::string Body(const std::string& answer) {
-  const std::size_t end = answer.find("\r\n\r\n");
-  return end == std::string::npos ? std::string() : answer.substr(end + 4);
-}
-
-bool IsWholeAnswer(const std::string& answer) {
-  const std::size_t end = answer.find("\r\n\r\n");
-  const std::size_t at = answer.find("Content-Length: ");
-  return answer.starts_with("HTTP/1.1 200 OK\r\n") && end != std::string::npos && at < end &&
-         answer.size() == end + 4 + std::stoul(answer.substr(at + 16));
+  if (result != NO_ERROR) return -1;
+  const auto* table = reinterpret_cast<const MIB_TCPTABLE*>(buffer.data());
+  int held = 0;
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const MIB_TCPROW& row = table->table[i];
+    const bool ours = ntohs(static_cast<u_short>(row.dwLocalPort)) == port;
+    held += ours && (row.dwState == MIB_TCP_STATE_ESTAB || row.dwState == MIB_TCP_STATE_CLOSE_WAIT);
+  }
+  return held;
 }
 
 const std::string kPress = "GET /host?m=vu HTTP/1.1\r\nHost: pc\r\nUser-Agent: Phone/1.0 (Android; x)\r\n\r\n";
@@ -168,7 +103,7 @@ class Hostile : public ::testing::Test {
     Client client(port_, source);
     if (!client.Connected()) return {};
     client.Send(request);
-    return client.ReadAnswer();
+    return client.ReadAnswer(kAnswerTime);
   }
   long long LoggedRequests() {
     long long sum = 0;
@@ -178,6 +113,10 @@ class Hostile : public ::testing::Test {
   // Every request so far handled: the program logs each one as its handler's last step.
   [[nodiscard]] bool AllLogged(long long requests, std::chrono::milliseconds timeout = 60s) {
     return WaitUntil([&] { return LoggedRequests() >= requests; }, timeout);
+  }
+  // Once every client has gone, the program holds no connection on its port.
+  [[nodiscard]] bool NoConnectionHeld() {
+    return WaitUntil([&] { return ConnectionsHeldOn(port_) == 0; }, 30s);
   }
 
   WinsockSession winsock_;
@@ -228,7 +167,7 @@ TEST_F(Hostile, SlowClientsDoNotHoldUpPressesAndTheProgramShrinksBackAfterwards)
   EXPECT_GT(duringAttack, 100) << "most presses came while the slow clients were sending";
   std::string unanswered;
   for (std::size_t i = 0; i < slow.size(); ++i) {
-    const std::string answer = slow[i]->ReadAnswer();
+    const std::string answer = slow[i]->ReadAnswer(kAnswerTime);
     if (Body(answer) != assets::AsText(assets::kErrorImage)) {
       unanswered += "\n  client " + std::to_string(i) + ": " + std::to_string(answer.size()) + " bytes, " +
                     (slow[i]->ServerClosed(0ms) ? "closed" : "open") + " [" + answer.substr(0, 40) + "]";
@@ -239,6 +178,7 @@ TEST_F(Hostile, SlowClientsDoNotHoldUpPressesAndTheProgramShrinksBackAfterwards)
 
   EXPECT_TRUE(AllLogged(5 + 200 + kSlowClients));
   EXPECT_EQ(view_->RequestsPerAddress(log_), (std::map<std::string, long long>{{"127.0.0.1", 5 + 200 + kSlowClients}}));
+  EXPECT_TRUE(NoConnectionHeld()) << ConnectionsHeldOn(port_);
   EXPECT_GT(threadsAtMost, threadsBefore) << "the pool grew for the slow clients' handlers";
   // The pool lets idle threads go after a few seconds.
   const bool shrank =
@@ -265,7 +205,7 @@ TEST_F(Hostile, AFloodFromEightAddressesIsAnsweredAndCountedExactly) {
         if (!client.Connected()) continue;
         ++sent[address];
         client.Send(n % 10 == 0 ? kPress : "GET / HTTP/1.1\r\nUser-Agent: Flood/1.0 (X11; Linux)\r\n\r\n");
-        answered += IsWholeAnswer(client.ReadAnswer());
+        answered += IsWholeAnswer(client.ReadAnswer(kAnswerTime));
       }
     });
   }
@@ -282,6 +222,118 @@ TEST_F(Hostile, AFloodFromEightAddressesIsAnsweredAndCountedExactly) {
   for (int a = 0; a < kAddresses; ++a) expected["127.0.0." + std::to_string(2 + a)] = sent[a];
   EXPECT_EQ(view_->RequestsPerAddress(log_), expected);
   EXPECT_EQ(SendMessageW(log_, LVM_GETITEMCOUNT, 0, 0), kAddresses);
+  EXPECT_TRUE(NoConnectionHeld()) << ConnectionsHeldOn(port_);
+}
+
+// Some clients, HTTP/1.0 ones, scripts and nc among them, shut down their sending side right
+// after the request. The program used to forget such a connection while its handler was still
+// answering: 392 to 396 of 400 such clients got their answer, and an answer that waited for a
+// slow reader was cut.
+TEST_F(Hostile, ClientsThatHalfCloseGetTheirWholeAnswer) {
+  constexpr std::size_t kBigFileBytes = 24 * 1024 * 1024;
+  const std::string bigName = "tastovolant_big_" + std::to_string(GetCurrentProcessId()) + ".png";
+  const std::string bigPath = Narrow(ProgramDir()) + "\\" + bigName;
+  {
+    std::string big(kBigFileBytes, 'a');
+    for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>('a' + i % 26);
+    FILE* file = std::fopen(bigPath.c_str(), "wb");
+    ASSERT_NE(file, nullptr) << bigPath;
+    std::fwrite(big.data(), 1, big.size(), file);
+    std::fclose(file);
+  }
+  struct Case {
+    const char* name;
+    std::string request;
+    std::size_t readBeforeHangUp;   // answer bytes read before the client shuts down its sending side
+    int clients, together, steady;  // half-closing clients, how many at a time, steady clients beside them
+  };
+  const Case cases[] = {
+      {"right after the request, one at a time", kPress, 0, 400, 1, 0},
+      {"right after the request, two at a time beside eight steady clients", kPress, 0, 400, 2, 8},
+      {"in the middle of a slow answer", "GET /" + bigName + " HTTP/1.1\r\n\r\n", 256 * 1024, 3, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long long loggedBefore = LoggedRequests();
+    std::atomic<bool> steadyGoOn{true};
+    std::atomic<int> steadyAsked{0}, steadyAnswered{0};
+    std::vector<std::thread> steady;
+    for (int i = 0; i < c.steady; ++i) {
+      steady.emplace_back([&] {
+        while (steadyGoOn) {
+          ++steadyAsked;
+          steadyAnswered += IsWholeAnswer(Ask(kPress));
+        }
+      });
+    }
+    std::atomic<int> next{0}, answered{0};
+    std::vector<std::thread> halfClosers;
+    for (int t = 0; t < c.together; ++t) {
+      halfClosers.emplace_back([&] {
+        for (int n = next++; n < c.clients; n = next++) {
+          Client client(port_);
+          client.Send(c.request);
+          std::string answer;
+          if (c.readBeforeHangUp > 0) answer = client.ReadBytes(c.readBeforeHangUp, kAnswerTime);
+          client.HangUp();
+          if (c.readBeforeHangUp > 0) {
+            // The program's look sees the end of the client's stream while the answer is on its way.
+            Sleep(50);
+            answer += client.ReadBytes(Client::WantedLength(answer) - answer.size(), kAnswerTime);
+          } else {
+            answer = client.ReadAnswer(kAnswerTime);
+          }
+          answered += IsWholeAnswer(answer);
+        }
+      });
+    }
+    for (std::thread& t : halfClosers) t.join();
+    steadyGoOn = false;
+    for (std::thread& t : steady) t.join();
+    EXPECT_EQ(answered, c.clients);
+    EXPECT_EQ(steadyAnswered, steadyAsked);
+    const long long expected = loggedBefore + c.clients + steadyAsked;
+    EXPECT_TRUE(AllLogged(expected));
+    EXPECT_EQ(LoggedRequests(), expected) << "the log counts every request once";
+    EXPECT_TRUE(NoConnectionHeld()) << ConnectionsHeldOn(port_);
+  }
+  std::remove(bigPath.c_str());
+}
+
+// Whichever way a client goes, and at whatever point, the program ends up holding no connection
+// of it.
+TEST_F(Hostile, ClientsThatGoLeaveNoConnectionBehind) {
+  struct Case {
+    const char* name;
+    std::string sent;
+    enum { Reset, HangUpThenClose, Close } how;
+  };
+  const Case cases[] = {
+      {"reset right after connecting", "", Case::Reset},
+      {"reset in the middle of the request", "GET /host?m=v", Case::Reset},
+      {"reset before reading the answer", "GET / HTTP/1.1\r\n\r\n", Case::Reset},
+      {"half a head, then a hang-up", "GET /host?m=vu HTTP/1.1\r\nHo", Case::HangUpThenClose},
+      {"a request, a hang-up and a close without reading", kPress, Case::HangUpThenClose},
+      {"silent, then a close", "", Case::Close},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::unique_ptr<Client>> clients;
+    for (int i = 0; i < 20; ++i) {
+      clients.push_back(std::make_unique<Client>(port_));
+      ASSERT_TRUE(clients.back()->Connected());
+      clients.back()->Send(c.sent);
+    }
+    Sleep(200);  // handlers take up what was sent
+    ASSERT_GT(ConnectionsHeldOn(port_), 0) << "the system's table shows the program's connections";
+    for (auto& client : clients) {
+      if (c.how == Case::Reset) client->Reset();
+      if (c.how == Case::HangUpThenClose) client->HangUp();
+    }
+    clients.clear();
+    EXPECT_TRUE(NoConnectionHeld()) << ConnectionsHeldOn(port_);
+  }
+  EXPECT_TRUE(IsWholeAnswer(Ask(kPress))) << "the program still serves";
 }
 
 TEST_F(Hostile, HugeHeadsAreCutAtTheBoundAndTheConnectionClosed) {
@@ -311,8 +363,8 @@ TEST_F(Hostile, HugeHeadsAreCutAtTheBoundAndTheConnectionClosed) {
 
 // A client that sends only NUL bytes and then goes silent sent a request all the same: at the
 // head's deadline (20 s) it gets no answer and one row in the log, with an empty device type, as
-// the program logs every request it read. (It stays connected: a hang-up right after the bytes is
-// a case of its own, see the note on half-closed connections.)
+// the program logs every request it read. (It stays connected until then; clients that hang up
+// right after their bytes have a test of their own.)
 TEST_F(Hostile, AHeadOfNothingButNulBytesIsLogged) {
   Client client(port_, "127.0.0.9");
   ASSERT_TRUE(client.Connected());

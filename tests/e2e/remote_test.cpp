@@ -19,64 +19,17 @@
 #include "assets/catalogue.h"
 #include "e2e/e2e_support.h"
 #include "e2e/program_view.h"
+#include "support/http_client.h"
 
 namespace tv::e2e {
 namespace {
 
 using namespace std::chrono_literals;
 
-class Connection {
- public:
-  explicit Connection(int port) : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected_ = connect(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    DWORD timeout = 5000;
-    setsockopt(socket_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-  }
-  ~Connection() { closesocket(socket_); }
-  bool Connected() const { return connected_; }
-  void Send(const std::string& bytes) { send(socket_, bytes.data(), static_cast<int>(bytes.size()), 0); }
-  // One answer: the head and the body it announces; empty when nothing came in time.
-  std::string ReadAnswer() {
-    std::string data;
-    std::size_t wanted = std::string::npos;
-    char buffer[16384];
-    while (data.size() < wanted) {
-      const int got = recv(socket_, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      data.append(buffer, static_cast<std::size_t>(got));
-      const std::size_t end = data.find("\r\n\r\n");
-      if (wanted == std::string::npos && end != std::string::npos) {
-        const std::size_t at = data.find("Content-Length: ");
-        wanted = end + 4 + (at < end ? std::stoul(data.substr(at + 16)) : 0);
-      }
-    }
-    return data;
-  }
-  // True when the server closed its end (a read finds the end of the stream).
-  bool ClosedByServer() {
-    char byte;
-    return recv(socket_, &byte, 1, 0) == 0;
-  }
-
- private:
-  SOCKET socket_;
-  bool connected_ = false;
-};
+using test_http::Body;
 
 std::string Get(int port, const std::string& target) {
-  Connection connection(port);
-  if (!connection.Connected()) return {};
-  connection.Send("GET " + target + " HTTP/1.1\r\nHost: test\r\nUser-Agent: e2e\r\n\r\n");
-  return connection.ReadAnswer();
-}
-
-std::string Body(const std::string& answer) {
-  const std::size_t end = answer.find("\r\n\r\n");
-  return end == std::string::npos ? std::string() : answer.substr(end + 4);
+  return test_http::Ask(port, "GET " + target + " HTTP/1.1\r\nHost: test\r\nUser-Agent: e2e\r\n\r\n");
 }
 
 // Media keys as the system sees them, from a low-level hook on a thread of its own.
@@ -229,14 +182,14 @@ TEST_F(Remote, AListedAddressIsLetInUntilItsRowIsRemoved) {
 TEST_F(Remote, StoppingTheServerClosesItsConnections) {
   const int port = FreePort();
   ASSERT_TRUE(StartServer(port));
-  Connection kept(port);
+  test_http::Client kept(port);
   ASSERT_TRUE(kept.Connected());
   Sleep(100);
   PressServerButton();
   ASSERT_TRUE(WaitUntil([&] { return ButtonText() == L"Server starten."; }, 5s));
   EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window_, 16)));
-  EXPECT_TRUE(kept.ClosedByServer());
-  Connection refused(port);
+  EXPECT_TRUE(kept.ServerClosed());
+  test_http::Client refused(port);
   EXPECT_FALSE(refused.Connected());
 }
 

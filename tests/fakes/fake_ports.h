@@ -68,14 +68,13 @@ class FakeNetwork : public Network {
   bool CreateServer(int) override { return false; }
   void CloseServer() override {}
   int ServerPort() override { return serverPort; }
-  ServerEvent PollServer() override { return ServerEvent::Nothing; }
-  ClientId EventClient() override { return 0; }
+  ServerReport PollServer() override { return {}; }
+  void HandlerDone(ClientId) override {}
   void CloseClient(ClientId) override {}
-  int Receive(ClientId, std::span<unsigned char>) override { return -1; }
   int Peek(ClientId, std::span<unsigned char>) override { return -1; }
+  int Consume(ClientId, std::size_t) override { return -1; }
   void WaitReadable(ClientId, int) override {}
   int Send(ClientId, std::span<const unsigned char>) override { return -1; }
-  std::uint32_t PeerAddress(ClientId) override { return 0; }
   std::string HostName() override { return hostName; }
   std::optional<std::string> ReverseLookup(std::uint32_t address) override {
     std::lock_guard guard(lock_);

@@ -1,7 +1,7 @@
 // Reading a request head from a connection that delivers the input in chunks, scanning it for its
 // end without a connection, then taking the head apart.
 //
-// Input: one byte for the chunk size (bits 0-6) and whether receives stutter (bit 7), one for the
+// Input: one byte for the chunk size (bits 0-6) and whether peeks fall short (bit 7), one for the
 // head's size bound, then the client's bytes.
 #include <algorithm>
 #include <cstring>
@@ -14,13 +14,12 @@ namespace tv::fuzz {
 namespace {
 
 // One connection whose bytes arrive a chunk at a time: a chunk comes with each wait, and once all
-// are taken the client has closed. With `stutter`, every so many receives find nothing although a
-// peek has just seen the bytes, as Wine's sockets do at times under load. Notes how the reader
-// uses it.
+// are taken the client has closed. With `shortPeeks`, every so many peeks show only the first
+// byte of what waits, as a system may hand over less than it has. Notes how the reader uses it.
 class ChunkedConnection final : public Network {
  public:
-  ChunkedConnection(std::string_view bytes, std::size_t chunk, int stutter)
-      : bytes_(bytes), chunk_(chunk), stutter_(stutter) {
+  ChunkedConnection(std::string_view bytes, std::size_t chunk, int shortPeeks)
+      : bytes_(bytes), chunk_(chunk), shortPeeks_(shortPeeks) {
     arrived_ = std::min(chunk_, bytes_.size());
   }
 
@@ -29,19 +28,33 @@ class ChunkedConnection final : public Network {
   bool spun = false;            // peeked again after finding nothing, without waiting
   bool waitedWithData = false;  // waited while bytes were there to read
   bool emptyBuffer = false;     // asked for bytes with no room for them
+  bool tookUnseen = false;      // consumed bytes that no peek had shown
 
   int Peek(ClientId, std::span<unsigned char> buffer) override {
     if (peekedNothing) spun = true;
-    return Take(buffer, false);
+    if (buffer.empty()) emptyBuffer = true;
+    const std::size_t waiting = arrived_ - consumed_;
+    if (waiting == 0) {
+      if (arrived_ == bytes_.size()) return -1;
+      peekedNothing = true;
+      return 0;
+    }
+    const bool fallsShort = shortPeeks_ > 0 && ++peeks_ % shortPeeks_ == 0;
+    const std::size_t count = std::min({buffer.size(), waiting, fallsShort ? std::size_t{1} : waiting});
+    std::memcpy(buffer.data(), bytes_.data() + consumed_, count);
+    shown_ = count;
+    return static_cast<int>(count);
   }
-  int Receive(ClientId, std::span<unsigned char> buffer) override {
+  int Consume(ClientId, std::size_t count) override {
     peekedNothing = false;
-    stuttered_ = stutter_ > 0 && ++receives_ % stutter_ == 0 && arrived_ > consumed_;
-    return stuttered_ ? 0 : Take(buffer, true);
+    if (count > shown_) tookUnseen = true;
+    const std::size_t taken = std::min(count, arrived_ - consumed_);
+    consumed_ += taken;
+    shown_ -= std::min(shown_, taken);
+    return static_cast<int>(taken);
   }
   void WaitReadable(ClientId, int) override {
-    if (arrived_ > consumed_ && !stuttered_) waitedWithData = true;
-    stuttered_ = false;
+    if (arrived_ > consumed_) waitedWithData = true;
     peekedNothing = false;
     arrived_ = std::min(arrived_ + chunk_, bytes_.size());
   }
@@ -51,34 +64,19 @@ class ChunkedConnection final : public Network {
   bool CreateServer(int) override { return false; }
   void CloseServer() override {}
   int ServerPort() override { return 0; }
-  ServerEvent PollServer() override { return ServerEvent::Nothing; }
-  ClientId EventClient() override { return 0; }
+  ServerReport PollServer() override { return {}; }
+  void HandlerDone(ClientId) override {}
   void CloseClient(ClientId) override {}
   int Send(ClientId, std::span<const unsigned char>) override { return -1; }
-  std::uint32_t PeerAddress(ClientId) override { return 0; }
   std::string HostName() override { return {}; }
   std::optional<std::string> ReverseLookup(std::uint32_t) override { return std::nullopt; }
 
  private:
-  int Take(std::span<unsigned char> buffer, bool consume) {
-    if (buffer.empty()) emptyBuffer = true;
-    const std::size_t waiting = arrived_ - consumed_;
-    if (waiting == 0) {
-      if (arrived_ == bytes_.size()) return -1;
-      if (!consume) peekedNothing = true;
-      return 0;
-    }
-    const std::size_t count = std::min(buffer.size(), waiting);
-    std::memcpy(buffer.data(), bytes_.data() + consumed_, count);
-    if (consume) consumed_ += count;
-    return static_cast<int>(count);
-  }
-
   std::string_view bytes_;
   std::size_t chunk_;
-  int stutter_;
-  int receives_ = 0;
-  bool stuttered_ = false;
+  int shortPeeks_;
+  int peeks_ = 0;
+  std::size_t shown_ = 0;  // bytes the latest peek showed that are not consumed yet
   std::size_t arrived_ = 0;
   std::size_t consumed_ = 0;
 };
@@ -141,14 +139,14 @@ std::string RequestHeadInput(Input input) {
   InputReader reader(input);
   const std::uint8_t delivery = reader.Byte();
   const std::size_t chunk = 1 + (delivery & 0x7F) % 97;
-  const int stutter = delivery & 0x80 ? 2 + (delivery & 0x7F) % 3 : 0;
+  const int shortPeeks = delivery & 0x80 ? 2 + (delivery & 0x7F) % 3 : 0;
   const std::uint8_t bound = reader.Byte();
   HeadLimits limits;
   if (bound != 0) limits.maxBytes = bound * 8u;
   const std::string_view bytes = reader.Rest();
 
   Findings findings;
-  ChunkedConnection connection(bytes, chunk, stutter);
+  ChunkedConnection connection(bytes, chunk, shortPeeks);
   std::string head;
   const HeadEnd end = ReadRequestHead(connection, 1, head, limits);
   const ExpectedHead expected = HeadOfStream(bytes, limits.maxBytes);
@@ -159,6 +157,7 @@ std::string RequestHeadInput(Input input) {
   findings.Check(!connection.spun, "after finding nothing the reader waits before it looks again");
   findings.Check(!connection.waitedWithData, "the reader never waits while bytes are waiting");
   findings.Check(!connection.emptyBuffer, "the reader never asks for bytes without room for them");
+  findings.Check(!connection.tookUnseen, "the reader takes only bytes that a peek has shown");
   CheckScanner(findings, bytes, chunk, limits.maxBytes, expected);
 
   RequestContext request;

@@ -18,6 +18,7 @@
 
 #include "e2e/e2e_support.h"
 #include "shared/version.h"
+#include "support/http_client.h"
 
 namespace tv::e2e {
 namespace {
@@ -98,32 +99,9 @@ std::optional<std::wstring> ImagePathOf(HANDLE process) {
 
 // An HTTP GET on loopback; the body when the answer is a 200, read as far as its Content-Length.
 std::optional<std::string> FetchFromLoopback(int port, const std::string& path) {
-  const SOCKET connection = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (connection == INVALID_SOCKET) return std::nullopt;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(static_cast<u_short>(port));
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  const DWORD timeoutMs = 10000;
-  setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeoutMs), sizeof timeoutMs);
-  std::string answer;
-  if (connect(connection, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) {
-    const std::string request = "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: packaging test\r\n\r\n";
-    send(connection, request.data(), static_cast<int>(request.size()), 0);
-    std::size_t wanted = std::string::npos;
-    char buffer[16384];
-    while (answer.size() < wanted) {
-      const int got = recv(connection, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      answer.append(buffer, static_cast<std::size_t>(got));
-      const std::size_t headEnd = answer.find("\r\n\r\n");
-      if (wanted == std::string::npos && headEnd != std::string::npos) {
-        const std::size_t at = answer.find("Content-Length: ");
-        wanted = headEnd + 4 + (at < headEnd ? std::stoul(answer.substr(at + 16)) : 0);
-      }
-    }
-  }
-  closesocket(connection);
+  const std::string answer = test_http::Ask(
+      port, "GET " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nUser-Agent: packaging test\r\n\r\n", nullptr,
+      std::chrono::seconds(10));
   const std::size_t headEnd = answer.find("\r\n\r\n");
   const bool ok = answer.compare(0, 7, "HTTP/1.") == 0 && answer.compare(8, 5, " 200 ") == 0;
   if (headEnd == std::string::npos || !ok) return std::nullopt;

@@ -1,35 +1,22 @@
-// Hostile clients against the web server, and hostile servers against the update check, on real
-// loopback sockets: the socket network adapter, the program's window on fakes, and the client log
-// kept as the program keeps it. Every case is bounded in connections, bytes and time.
+// Hostile clients against the web server on real loopback sockets: the socket network adapter,
+// the program's window on fakes, and the client log kept as the program keeps it. Every case is
+// bounded in connections, bytes and time.
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <thread>
 
 #include "app/main_window.h"
-#include "shared/program_state.h"
-#include "shared/text.h"
 #include "assets/catalogue.h"
-#include "fakes/fake_program.h"
-#include "platform/socket_network.h"
-#include "platform/socket_tcp_client.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
-#include "update/update_checker.h"
+#include "shared/program_state.h"
+#include "shared/text.h"
 #include "unit/loopback_server.h"
 
 namespace tv {
@@ -39,31 +26,11 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using loopback::Body;
 using loopback::Client;
+using loopback::IsWholeAnswer;
+using loopback::OpenFiles;
+using loopback::RaiseFileLimit;
+using loopback::Threads;
 using loopback::WaitFor;
-
-int EntriesIn(const char* folder) {
-  const std::filesystem::directory_iterator entries(folder);
-  return static_cast<int>(std::distance(begin(entries), end(entries)));
-}
-int OpenFiles() { return EntriesIn("/proc/self/fd"); }
-int Threads() { return EntriesIn("/proc/self/task"); }
-
-// The cap case holds both ends of more than a thousand connections in this process.
-bool RaiseFileLimit(rlim_t wanted) {
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
-  if (limit.rlim_cur >= wanted) return true;
-  limit.rlim_cur = std::min(wanted, limit.rlim_max);
-  return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
-}
-
-// An answer that arrived whole: 200, and exactly the body its head announces.
-bool IsWholeAnswer(const std::string& answer) {
-  const std::size_t end = answer.find("\r\n\r\n");
-  const std::size_t at = answer.find("Content-Length: ");
-  return answer.starts_with("HTTP/1.1 200 OK\r\n") && end != std::string::npos && at < end &&
-         answer.size() == end + 4 + std::stoul(answer.substr(at + 16));
-}
 
 const std::string kPress = "GET /host?m=vu HTTP/1.1\r\nHost: pc\r\nUser-Agent: Phone/1.0 (Android; x)\r\n\r\n";
 constexpr std::size_t kBigFileBytes = 8 * 1024 * 1024;
@@ -87,26 +54,20 @@ class HostileClients : public loopback::ServerTest {
     for (std::size_t i = 0; i < kBigFileBytes; ++i) big.put(static_cast<char>('a' + i % 26));
   }
 
-  // Every handler ended and the server holds no more sockets or threads than before the attack.
+  // Every handler ended, the server knows no connection (its clients have all gone), and it holds
+  // no more sockets or threads than before the attack.
   [[nodiscard]] bool Recovered() {
-    return handlers_.WaitUntilNoneRuns(30s) &&
-           WaitFor([&] { return OpenFiles() <= filesBefore_ && Threads() <= threadsBefore_; }, 10s);
+    return handlers_.WaitUntilNoneRuns(30s) && WaitFor(
+                                                   [&] {
+                                                     return sockets_.Connections() == 0 &&
+                                                            OpenFiles() <= filesBefore_ && Threads() <= threadsBefore_;
+                                                   },
+                                                   10s);
   }
   std::string RecoveryReport() {
-    return "open files " + std::to_string(OpenFiles()) + " (before " + std::to_string(filesBefore_) + "), threads " +
-           std::to_string(Threads()) + " (before " + std::to_string(threadsBefore_) + ")";
-  }
-
-  // The client log's request count per address.
-  std::map<std::string, std::int64_t> RequestsPerAddress() {
-    std::map<std::string, std::int64_t> counts;
-    for (const ClientLogRow& row : ui.Log()) counts[row[kLogAddressColumn]] += ReadDecimal(row[kLogRequestsColumn]);
-    return counts;
-  }
-  std::int64_t LoggedRequests() {
-    std::int64_t sum = 0;
-    for (const auto& [address, count] : RequestsPerAddress()) sum += count;
-    return sum;
+    return "connections " + std::to_string(sockets_.Connections()) + ", open files " + std::to_string(OpenFiles()) +
+           " (before " + std::to_string(filesBefore_) + "), threads " + std::to_string(Threads()) + " (before " +
+           std::to_string(threadsBefore_) + ")";
   }
   std::string HostFrame() {
     std::string frame(assets::AsText(assets::kHostFrame));
@@ -252,7 +213,7 @@ TEST_F(HostileClients, HugeHeadsAreCutAtTheBoundAndTheConnectionClosed) {
     ASSERT_TRUE(client.Connected());
     // The server stops reading at its bound: the rest is sent beside the answer being read.
     std::thread sender([&] { client.Send(c.head); });
-    const std::string answer = client.ReadAnswer();
+    const std::string answer = client.ReadAnswer(5s);
     sender.join();
     EXPECT_EQ(Body(answer), c.body);
     EXPECT_EQ(answer.empty(), c.body.empty());
@@ -348,320 +309,9 @@ TEST_F(HostileClients, AHandlerThatFindsNoRequestLogsNone) {
   EXPECT_TRUE(IsWholeAnswer(Ask(kPress)));
   ASSERT_TRUE(WaitFor([&] { return LoggedRequests() == 1; }, 5s));
   const ClientId forgotten = 0xF0F0F0F0;  // no connection of the server's
-  RequestHandler(ports_, forgotten);
+  RequestHandler(ports_, forgotten, 0x0100007F);
   ASSERT_TRUE(handlers_.WaitUntilNoneRuns(5s));
   EXPECT_EQ(RequestsPerAddress(), (std::map<std::string, std::int64_t>{{"127.0.0.1", 1}}));
-}
-
-// At the cap a new connection used to be closed before the poll had looked at the connections
-// whose clients had gone, so while new ones kept coming the server turned everybody away.
-TEST(ConnectionCap, ClientsThatHungUpMakeRoomForNewOnesThatKeepComing) {
-  constexpr int kCap = 1024, kNewcomers = 50;
-  ASSERT_TRUE(RaiseFileLimit(4096));
-  SocketNetwork network;
-  ASSERT_TRUE(network.CreateServer(0));
-  std::vector<std::unique_ptr<Client>> gone;
-  int accepted = 0;
-  for (int i = 0; i < kCap; ++i) {
-    gone.push_back(std::make_unique<Client>(network.ServerPort()));
-    ASSERT_TRUE(gone.back()->Connected());
-    for (int poll = 0; poll < 1000 && accepted <= i; ++poll) accepted += network.PollServer() == ServerEvent::Accepted;
-  }
-  ASSERT_EQ(accepted, kCap);
-  // Every client hangs up; the server learns of it once its poll looks at those connections.
-  for (auto& client : gone) ASSERT_TRUE(client->HangUp());
-  ASSERT_TRUE(WaitFor([&] { return std::all_of(gone.begin(), gone.end(), [](auto& c) { return c->HungUp(); }); }, 5s));
-  std::vector<std::unique_ptr<Client>> newcomers;
-  for (int i = 0; i < kNewcomers; ++i) newcomers.push_back(std::make_unique<Client>(network.ServerPort()));
-  accepted = 0;
-  for (int poll = 0; poll < 5000 && accepted < kNewcomers; ++poll) {
-    accepted += network.PollServer() == ServerEvent::Accepted;
-  }
-  EXPECT_EQ(accepted, kNewcomers);
-  int turnedAway = 0;
-  for (auto& client : newcomers) turnedAway += client->ServerClosed(0ms);
-  EXPECT_EQ(turnedAway, 0);
-  network.CloseServer();
-}
-
-// The poll's look at the connections used to stop at the first with something to say, taking
-// turns from the last one reported. New connections come after it, so while new ones kept sending,
-// a connection whose client had gone was never reached: the table filled with dead sockets, every
-// poll grew slower, and the cap was reached.
-TEST(ConnectionTurns, GoneClientsAreForgottenWhileNewOnesKeepSending) {
-  SocketNetwork network;
-  ASSERT_TRUE(network.CreateServer(0));
-  const auto accept = [&] {
-    for (int poll = 0; poll < 1000; ++poll) {
-      if (network.PollServer() == ServerEvent::Accepted) return network.EventClient();
-    }
-    return ClientId{0};
-  };
-  Client goneClient(network.ServerPort());
-  const ClientId gone = accept();
-  ASSERT_NE(gone, 0u);
-  // A later connection has had its turn when the first client goes.
-  Client later(network.ServerPort());
-  later.Send("G");
-  ASSERT_NE(accept(), 0u);
-  ASSERT_EQ(network.PollServer(), ServerEvent::DataWaiting);
-  ASSERT_TRUE(goneClient.HangUp());
-  ASSERT_TRUE(WaitFor([&] { return goneClient.HungUp(); }, 3s));
-  std::vector<std::unique_ptr<Client>> newcomers;
-  for (int i = 0; i < 20; ++i) {
-    newcomers.push_back(std::make_unique<Client>(network.ServerPort()));
-    newcomers.back()->Send("G");
-    ASSERT_NE(accept(), 0u);
-    (void)network.PollServer();
-  }
-  EXPECT_EQ(network.PeerAddress(gone), 0u) << "the server still holds the connection of a client that has gone";
-  network.CloseServer();
-}
-
-// A request mostly arrives with its connection. The poll that accepts the connection takes it
-// along, so the very next poll reports it and the handler reads it whole; bytes that come later
-// are found by a later poll as ever, and nothing is reported twice or lost on the way.
-TEST(ConnectionReadAhead, ARequestThatCameWithItsConnectionIsReportedByTheNextPollWhole) {
-  SocketNetwork network;
-  ASSERT_TRUE(network.CreateServer(0));
-  Client client(network.ServerPort());
-  const std::string request = "GET /host?m=pp HTTP/1.1\r\nHost: pc\r\n\r\n";
-  ASSERT_TRUE(client.Send(request));
-  ServerEvent event = ServerEvent::Nothing;
-  for (int poll = 0; poll < 1000 && event != ServerEvent::Accepted; ++poll) event = network.PollServer();
-  ASSERT_EQ(event, ServerEvent::Accepted);
-  const ClientId id = network.EventClient();
-  ASSERT_EQ(network.PollServer(), ServerEvent::DataWaiting);
-  ASSERT_EQ(network.EventClient(), id);
-
-  const auto take = [&](bool peek) {
-    std::array<unsigned char, 2048> buffer{};
-    const int got = peek ? network.Peek(id, buffer) : network.Receive(id, buffer);
-    return got <= 0 ? std::string() : std::string(reinterpret_cast<const char*>(buffer.data()), static_cast<std::size_t>(got));
-  };
-  EXPECT_EQ(take(/*peek=*/true), request);
-  EXPECT_EQ(take(/*peek=*/false), request);
-  EXPECT_EQ(take(/*peek=*/true), "");
-  // Nothing left to report for it: the next polls find nothing.
-  for (int poll = 0; poll < 5; ++poll) EXPECT_EQ(network.PollServer(), ServerEvent::Nothing);
-
-  ASSERT_TRUE(client.Send("GET / HTTP/1.1\r\n\r\n"));
-  event = ServerEvent::Nothing;
-  for (int poll = 0; poll < 1000 && event != ServerEvent::DataWaiting; ++poll) event = network.PollServer();
-  ASSERT_EQ(event, ServerEvent::DataWaiting);
-  EXPECT_EQ(network.EventClient(), id);
-  EXPECT_EQ(take(/*peek=*/false), "GET / HTTP/1.1\r\n\r\n");
-  network.CloseServer();
-}
-
-// ---- hostile update servers -----------------------------------------------------------------
-
-// A loopback listener that plays `behaviour` on every connection it accepts, one at a time, until
-// finished; the behaviour gets the socket and bounds its own traffic.
-class HostileServer {
- public:
-  explicit HostileServer(std::function<void(int)> behaviour) : behaviour_(std::move(behaviour)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-      ADD_FAILURE() << "no loopback listener";
-      return;
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] {
-      while (!stop_) {
-        pollfd p{listener_, POLLIN, 0};
-        if (poll(&p, 1, 20) <= 0) continue;
-        const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        ++connections_;
-        behaviour_(connection);
-        close(connection);
-      }
-    });
-  }
-  ~HostileServer() {
-    stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    close(listener_);
-  }
-  [[nodiscard]] int Port() const { return port_; }
-  [[nodiscard]] int Connections() const { return connections_; }
-
- private:
-  std::function<void(int)> behaviour_;
-  int listener_ = -1;
-  int port_ = 0;
-  std::atomic<bool> stop_{false};
-  std::atomic<int> connections_{0};
-  std::thread thread_;
-};
-
-// What one connection of a hostile server saw.
-struct Played {
-  std::size_t sent = 0;
-  bool clientClosed = false;  // the client hung up before the server stopped
-};
-
-// Reads the request head, then sends `first` and `filler` over and over until the client stops
-// taking them or `limit` bytes went out; with no filler it waits for the client to hang up. Every
-// wait is bounded, so a client that neither reads nor closes ends the play too.
-Played Play(int connection, const std::string& first, const std::string& filler, std::size_t limit) {
-  Played played;
-  std::string request;
-  char block[512];
-  const auto readBy = Clock::now() + 5s;
-  while (request.find("\r\n\r\n") == std::string::npos && Clock::now() < readBy) {
-    pollfd p{connection, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    const ssize_t got = recv(connection, block, sizeof block, 0);
-    if (got <= 0) return played;
-    request.append(block, static_cast<std::size_t>(got));
-  }
-  const auto sendAll = [&](const std::string& bytes) {
-    for (std::size_t at = 0; at < bytes.size();) {
-      pollfd p{connection, POLLOUT, 0};
-      if (poll(&p, 1, 5000) <= 0) return false;
-      const ssize_t n = send(connection, bytes.data() + at, bytes.size() - at, MSG_NOSIGNAL);
-      if (n <= 0) {
-        played.clientClosed = true;
-        return false;
-      }
-      at += static_cast<std::size_t>(n);
-      played.sent += static_cast<std::size_t>(n);
-    }
-    return true;
-  };
-  if (!sendAll(first)) return played;
-  if (filler.empty()) {
-    pollfd p{connection, POLLIN, 0};
-    played.clientClosed = poll(&p, 1, 5000) > 0 && recv(connection, block, sizeof block, 0) <= 0;
-    return played;
-  }
-  while (played.sent < limit && sendAll(filler)) {
-  }
-  return played;
-}
-
-constexpr std::size_t kTrafficLimit = 64 * 1024 * 1024;
-
-struct HostileUpdateServers : ::testing::Test {
-  fakes::FakeUi ui;
-  fakes::FakeShell shell;
-  fakes::FakeFileDigest files;
-  SocketTcpConnector connector;
-
-  // The whole update check, on a thread of its own as the program runs it.
-  void Check(const FetchOptions& options) {
-    std::thread checker([&] {
-      CheckForUpdates(UpdatePorts{ui, shell, connector, files}, "http://127.0.0.1", options);
-    });
-    checker.join();
-  }
-};
-
-TEST_F(HostileUpdateServers, NoneOfThemGetsAPromptOrMoreThanItsBoundsHold) {
-  const std::string manifest = "ok|9.9|missing.dll|1|0cc175b9c0f1b6a831c399e269772661||";
-  const std::string declared = "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(manifest.size()) + "\r\n\r\n";
-  struct Case {
-    const char* name;
-    std::string first, filler;
-    bool prompts;
-    int connections;  // the attempts the server saw
-  };
-  const Case cases[] = {
-      // An honest server, to show that the check reaches its prompt here.
-      {"honest", declared + manifest, "", true, 1},
-      {"huge Content-Length", "HTTP/1.1 200 OK\r\nContent-Length: 99999999999\r\n\r\n", "x", false, 1},
-      {"Content-Length beyond 64 bits", "HTTP/1.1 200 OK\r\nContent-Length: 184467440737095516160\r\n\r\n", "x", false,
-       1},
-      {"endless head", "HTTP/1.1 200 OK\r\n", "X-Endless: aaaaaaaaaaaaaaaa\r\n", false, 1},
-      {"endless body", "HTTP/1.1 200 OK\r\n\r\n", manifest, false, 1},
-      {"redirect loop", "HTTP/1.1 302 Found\r\nLocation: http://127.0.0.1/loop\r\n\r\n", "", false, kFetchAttempts},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ui.messages.clear();
-    std::vector<Played> played;
-    {
-      HostileServer server(
-          [&](int connection) { played.push_back(Play(connection, c.first, c.filler, kTrafficLimit)); });
-      FetchOptions options;
-      options.port = server.Port();
-      options.pause = [](int) { std::this_thread::sleep_for(1ms); };
-      Check(options);
-    }
-    EXPECT_EQ(ui.messages.size(), c.prompts ? 1u : 0u);
-    EXPECT_TRUE(shell.opened.empty() && shell.started.empty());
-    ASSERT_EQ(played.size(), static_cast<std::size_t>(c.connections));
-    for (const Played& connection : played) {
-      EXPECT_TRUE(connection.clientClosed) << "the check hung up";
-      // What the loopback buffers hold beside what the check read: far below the traffic limit
-      // that a check without bounds would have taken in.
-      EXPECT_LT(connection.sent, kTrafficLimit / 2);
-    }
-  }
-}
-
-TEST_F(HostileUpdateServers, AServerSendingAByteEveryFourSecondsHoldsOnlyItsOwnThread) {
-  // The server's clock is the check's own idle pauses: a byte every 4 s of them, for 30 minutes,
-  // then it hangs up and takes no more connections.
-  const std::string head = "HTTP/1.1 200 OK\r\nX-Slow: " + std::string(450, 'a');
-  int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-  ASSERT_EQ(listen(listener, 4), 0);
-  ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length), 0);
-  int connection = -1, trickled = 0, failedSends = 0;
-  long long pausedMs = 0, nextByteMs = 0;
-  FetchOptions options;
-  options.port = ntohs(address.sin_port);
-  options.pause = [&](int ms) {
-    pausedMs += ms;
-    if (connection == -1) connection = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-    if (connection < 0 || pausedMs < nextByteMs) return;
-    if (trickled < static_cast<int>(head.size())) {
-      // A check that gave up on this connection would make these fail.
-      if (send(connection, head.data() + trickled++, 1, MSG_NOSIGNAL) != 1) ++failedSends;
-      nextByteMs = pausedMs + 4000;
-      return;
-    }
-    close(connection);
-    close(listener);
-    connection = listener = -2;
-  };
-  Check(options);
-  if (listener >= 0) close(listener);
-  if (connection >= 0) close(connection);
-  EXPECT_EQ(trickled, static_cast<int>(head.size()));
-  EXPECT_EQ(failedSends, 0) << "each byte restarted the check's wait on the same connection";
-  EXPECT_GE(pausedMs, 4000LL * static_cast<long long>(head.size() - 1));
-  EXPECT_TRUE(ui.messages.empty());
-}
-
-// A Location line with a lone line feed used to carry the rest of the line into the next request,
-// so a server could add headers to a request sent to another host.
-TEST(HostileUpdateServer, ARedirectCannotSmuggleALineIntoTheNextRequest) {
-  fakes::ScriptedConnector connector(
-      {fakes::Answering("HTTP/1.1 302 Found\r\nLocation: http://mirror.test/u\nX-Injected: 1\r\n\r\n"),
-       fakes::Answering("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok")});
-  FetchResult request;
-  request.url = "http://update.test/update.php";
-  FetchOptions options;
-  options.pause = [](int) {};
-  const std::optional<FetchResult> result = FetchUrl(connector, request, options);
-  ASSERT_TRUE(result);
-  EXPECT_EQ(result->url, "mirror.test/u");
-  ASSERT_EQ(connector.log.requests.size(), 2u);
-  EXPECT_EQ(connector.log.requests[1],
-            "GET /u HTTP/1.1\r\nHost: mirror.test\r\nUser-Agent: Zorvane Updater (Tastovolant)\r\n\r\n");
 }
 
 }  // namespace

@@ -1,18 +1,37 @@
 #include "unit/loopback_server.h"
 
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 
 #include "app/main_window.h"
 #include "shared/program_state.h"
 #include "server/client_log.h"
+#include "shared/text.h"
 
 namespace tv::loopback {
 
-std::string Body(const std::string& answer) {
-  const std::size_t end = answer.find("\r\n\r\n");
-  return end == std::string::npos ? std::string() : answer.substr(end + 4);
+namespace {
+
+int EntriesIn(const char* folder) {
+  const std::filesystem::directory_iterator entries(folder);
+  return static_cast<int>(std::distance(begin(entries), end(entries)));
+}
+
+}  // namespace
+
+int OpenFiles() { return EntriesIn("/proc/self/fd"); }
+int Threads() { return EntriesIn("/proc/self/task"); }
+
+bool RaiseFileLimit(std::size_t wanted) {
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
+  if (limit.rlim_cur >= wanted) return true;
+  limit.rlim_cur = std::min<rlim_t>(wanted, limit.rlim_max);
+  return setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
 }
 
 void HandlerThreads::Start(std::function<void()> body) {
@@ -21,8 +40,10 @@ void HandlerThreads::Start(std::function<void()> body) {
     ++running_;
     ++started_;
   }
-  std::thread([this, body = std::move(body)] {
+  std::thread([this, body = std::move(body)]() mutable {
     body();
+    // The work goes before the handler counts as ended: what it holds may call into the fixture.
+    body = nullptr;
     std::lock_guard guard(lock_);
     --running_;
     ended_.notify_all();
@@ -96,6 +117,18 @@ std::string ServerTest::Ask(std::string_view request, const char* source) {
   EXPECT_TRUE(client.Connected());
   client.Send(request);
   return client.ReadAnswer();
+}
+
+std::map<std::string, std::int64_t> ServerTest::RequestsPerAddress() {
+  std::map<std::string, std::int64_t> counts;
+  for (const ClientLogRow& row : ui.Log()) counts[row[kLogAddressColumn]] += ReadDecimal(row[kLogRequestsColumn]);
+  return counts;
+}
+
+std::int64_t ServerTest::LoggedRequests() {
+  std::int64_t sum = 0;
+  for (const auto& [address, count] : RequestsPerAddress()) sum += count;
+  return sum;
 }
 
 std::vector<RequestContext> ServerTest::Logged() {

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -23,12 +24,30 @@
 #include "platform/socket_network.h"
 #include "server/request_context.h"
 #include "server/web_server.h"
-#include "unit/loopback_client.h"
+#include "support/http_client.h"
 
 namespace tv::loopback {
 
-// The body of an answer: what follows its head.
-std::string Body(const std::string& answer);
+using test_http::Body;
+using test_http::Client;
+using test_http::IsWholeAnswer;
+
+// Polls `condition` until it holds or the time-out passes; whether it held.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout = std::chrono::seconds(3)) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+// This process's open files and threads, to see that an attack leaves nothing behind; and a
+// raised limit of open files, for cases that hold both ends of a thousand connections.
+int OpenFiles();
+int Threads();
+bool RaiseFileLimit(std::size_t wanted);
 
 // Request handlers on threads of their own, as the program starts them, counted so that a test
 // can wait for every one to end.
@@ -59,6 +78,9 @@ class ServerTest : public ::testing::Test, public fakes::ProgramHarness {
   // One request on a connection of its own, from `source` when given; its answer.
   std::string Ask(std::string_view request, const char* source = nullptr);
   std::vector<RequestContext> Logged();
+  // The client log's request count per address, and in all.
+  std::map<std::string, std::int64_t> RequestsPerAddress();
+  std::int64_t LoggedRequests();
 
   SocketNetwork sockets_;
   Program program_{Ports{ui, text, sockets_, shell, connector, files, keys, adapters}, settings};
