@@ -8,6 +8,7 @@
 #include "platform/win32/backdrops_win32.h"
 #include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/window_binding_win32.h"
+#include "shared/dpi_scale.h"
 
 namespace tv {
 
@@ -116,7 +117,11 @@ void PictureControl::Paint(HWND window) {
   Image canvas(width, height);
   if (const Backdrop* backdrop = backdrops_->For(parent); backdrop && backdrop->image) {
     const Image& tile = *backdrop->image;
-    const int left = x, top = y;
+    // The backdrop is tiled in the parent's pixels, from its corner.
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&placed), 2);
+    const int left = placed.left, top = placed.top;
     for (int row = 0; row < height; ++row) {
       for (int column = 0; column < width; ++column) {
         canvas.At(column, row) = tile.At(((left + column) % tile.Width() + tile.Width()) % tile.Width(),
@@ -130,12 +135,13 @@ void PictureControl::Paint(HWND window) {
 }
 
 std::unique_ptr<ControlRecord> CreatePictureControl(const ControlCreation& creation, const ControlPlan& plan) {
+  // The picture is made for the DPI it is shown at; in the program's 96-DPI pixels it is smaller.
   Rect rect = plan.rect;
   if (plan.picture && !plan.picture->Empty()) {
-    rect.width = plan.picture->Width();
-    rect.height = plan.picture->Height();
+    rect.width = UnscaleForDpi(plan.picture->Width(), creation.dpi);
+    rect.height = UnscaleForDpi(plan.picture->Height(), creation.dpi);
   }
-  auto picture = std::make_unique<PictureControl>(creation.parent, plan.rect, creation.backdrops, plan.picture);
+  auto picture = std::make_unique<PictureControl>(creation.parent, rect, creation.backdrops, plan.picture);
   picture->window = creation.MakeWindow(0, kPictureClass, L"", 0, rect, true, picture.get());
   if (!picture->window) return nullptr;
   return picture;

@@ -53,7 +53,9 @@ class PictureControl final : public ControlRecord {
   std::vector<std::uint32_t> bits_;  // the pixels of a copy to the screen
 };
 
-// A picture control has the size of its picture (of the planned rectangle while it has none).
+// A picture control has the size of its picture (of the planned rectangle while it has none), and
+// shows each picture it is given at the picture's own size, never stretched; laid out for another
+// DPI, it takes its rectangle's size at that DPI, for the pictures made for it.
 [[nodiscard]] std::unique_ptr<ControlRecord> CreatePictureControl(const ControlCreation& creation,
                                                                   const ControlPlan& plan);
 
