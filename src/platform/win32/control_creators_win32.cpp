@@ -154,6 +154,19 @@ void ShowButtonPicture(ControlRecord& button, const Image* picture) {
   button.icon = std::move(icon);
 }
 
+void CarryAddressFieldParts(HWND field, int from, int to, HFONT font) {
+  for (HWND part = GetWindow(field, GW_CHILD); part; part = GetWindow(part, GW_HWNDNEXT)) {
+    RECT placed{};
+    GetWindowRect(part, &placed);
+    MapWindowPoints(nullptr, field, reinterpret_cast<POINT*>(&placed), 2);
+    const auto carry = [&](LONG edge) { return ScaleForDpi(UnscaleForDpi(edge, from), to); };
+    const int left = carry(placed.left), top = carry(placed.top);
+    SetWindowPos(part, nullptr, left, top, carry(placed.right) - left, carry(placed.bottom) - top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(part, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+}
+
 void SetColumnWidths(HWND list, const std::vector<int>& widths, int dpi) {
   for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
     SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),

@@ -37,6 +37,10 @@ struct ControlCreation {
 // not switched yet.
 void ShowButtonPicture(ControlRecord& button, const Image* picture);
 
+// An address field places its four parts when it is made, and never again: shown at another DPI,
+// each part is carried over, each edge from the DPI `from` to `to`, and given `font`.
+void CarryAddressFieldParts(HWND field, int from, int to, HFONT font);
+
 // A column list's columns at `dpi`, given their widths in 96-DPI pixels: each column's edges are
 // scaled, so that the columns still meet.
 void SetColumnWidths(HWND list, const std::vector<int>& widths, int dpi);

@@ -192,39 +192,19 @@ int ControlTable::Top(int number) {
 void ControlTable::LayOutAgain() {
   // Copied out under the lock and placed after it: placing sends the controls messages, and a
   // control's notification would take the lock again.
-  struct Placing {
-    ControlKind kind;
-    Rect rect;
-    ControlWindows windows;
-  };
-  std::vector<Placing> placings;
-  int dpi = 0;
-  {
-    std::lock_guard guard(lock_);
-    dpi = dpi_;
-    for (const auto& [number, record] : records_) {
-      placings.push_back({record->kind, record->rect, {record->window, record->partner}});
-    }
-  }
-  for (const Placing& placing : placings) {
-    Place(placing.kind, placing.rect, placing.windows, dpi, SWP_NOZORDER | SWP_NOACTIVATE);
+  const int dpi = dpi_;
+  for (const Copy& control : CopyAll()) {
+    Place(control.kind, control.rect, control.windows, dpi, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 
-std::vector<std::pair<ControlWindows, std::vector<int>>> ControlTable::ListsWithColumns(ControlKind kind) {
+std::vector<ControlTable::Copy> ControlTable::CopyAll() {
   std::lock_guard guard(lock_);
-  std::vector<std::pair<ControlWindows, std::vector<int>>> lists;
+  std::vector<Copy> copies;
   for (const auto& [number, record] : records_) {
-    if (record->kind == kind) lists.push_back({{record->window, record->partner}, record->columns});
+    copies.push_back({record->kind, record->rect, {record->window, record->partner}, record->columns});
   }
-  return lists;
-}
-
-std::vector<ControlWindows> ControlTable::AllWindows() {
-  std::lock_guard guard(lock_);
-  std::vector<ControlWindows> windows;
-  for (const auto& [number, record] : records_) windows.push_back({record->window, record->partner});
-  return windows;
+  return copies;
 }
 
 }  // namespace tv

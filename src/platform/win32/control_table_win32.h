@@ -99,10 +99,14 @@ class ControlTable {
   // at now. A worker's move that is still on its way may land after it, placed for the DPI before:
   // the caller lays out again once such moves have arrived.
   void LayOutAgain();
-  // Main thread: the list controls' windows with their columns, for a new font or DPI.
-  [[nodiscard]] std::vector<std::pair<ControlWindows, std::vector<int>>> ListsWithColumns(ControlKind kind);
-  // Main thread: every control's windows, for a new font.
-  [[nodiscard]] std::vector<ControlWindows> AllWindows();
+  // Main thread: every control's kind, rectangle, windows and columns, copied out.
+  struct Copy {
+    ControlKind kind;
+    Rect rect;
+    ControlWindows windows;
+    std::vector<int> columns;
+  };
+  [[nodiscard]] std::vector<Copy> CopyAll();
 
   // The main thread, after a control changed itself or was changed: its mirror follows.
   void FollowClick(int number);

@@ -101,8 +101,9 @@ class Win32Ui final : public Ui {
   // WM_DPICHANGED of the main window: everything is laid out again for `dpi`, the main window at
   // the place the system suggests, and the program hears of it.
   void ChangeDpi(int dpi, const RECT& suggested);
-  // The controls' font, the lists' columns and the windows' icons for the current DPI.
-  void ShowFontAndIcons();
+  // The controls' font, the lists' columns, the address fields' parts and the windows' icons for
+  // the current DPI, the controls shown at `before` until now.
+  void ShowFontAndIcons(int before);
 
   HINSTANCE instance_ = nullptr;
   HWND mainWindow_ = nullptr;

@@ -41,11 +41,27 @@ SIZE LimitedToScreen(SIZE outer) {
           std::min<LONG>(outer.cy, GetSystemMetrics(SM_CYSCREEN))};
 }
 
+// After a window was given the outer size reckoned for a client area of `client` device pixels:
+// the size corrected by what the client area is short or over, since the frame the system draws
+// need not be the one the DPI's metrics give (Wine draws every frame at the system's DPI).
+void CorrectClientArea(HWND window, SIZE client, bool limitedToScreen) {
+  RECT outer{}, shown{};
+  if (!GetWindowRect(window, &outer) || !GetClientRect(window, &shown)) return;
+  if (shown.right == client.cx && shown.bottom == client.cy) return;
+  SIZE corrected{outer.right - outer.left + client.cx - shown.right,
+                 outer.bottom - outer.top + client.cy - shown.bottom};
+  if (limitedToScreen) corrected = LimitedToScreen(corrected);
+  SetWindowPos(window, nullptr, 0, 0, corrected.cx, corrected.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// The client area's size in device pixels for `client` in 96-DPI pixels.
+SIZE ScaledClient(SIZE client, int dpi) { return {ScaleForDpi(client.cx, dpi), ScaleForDpi(client.cy, dpi)}; }
+
 }  // namespace
 
 SIZE Win32Ui::OuterSize(SIZE client, int dpi) const {
-  return OuterSizeForClient(ScaleForDpi(client.cx, dpi), ScaleForDpi(client.cy, dpi), kTopLevelStyle, kTopLevelExStyle,
-                            dpi);
+  const SIZE scaled = ScaledClient(client, dpi);
+  return OuterSizeForClient(scaled.cx, scaled.cy, kTopLevelStyle, kTopLevelExStyle, dpi);
 }
 
 bool Win32Ui::OpenMainWindow(std::string_view title, int clientWidth, int clientHeight) {
@@ -64,9 +80,10 @@ bool Win32Ui::OpenMainWindow(std::string_view title, int clientWidth, int client
     outer = LimitedToScreen(OuterSize(client, dpi));
     SetWindowPos(mainWindow_, nullptr, (screenWidth - outer.cx) / 2, (screenHeight - outer.cy) / 2, outer.cx, outer.cy,
                  SWP_NOZORDER | SWP_NOACTIVATE);
+    CorrectClientArea(mainWindow_, ScaledClient(client, dpi), true);
   }
   controls_.SetDpi(dpi);
-  ShowFontAndIcons();
+  ShowFontAndIcons(dpi);
   return true;
 }
 
@@ -104,6 +121,7 @@ bool Win32Ui::OpenOwnedWindow(int window, std::string_view title, int clientWidt
   HWND handle = CreateWindowExW(kTopLevelExStyle, kWindowClass, WideFromLatin1(title).c_str(), kTopLevelStyle, place.x,
                                 place.y, outer.cx, outer.cy, mainWindow_, nullptr, instance_, this);
   if (!handle) return false;
+  CorrectClientArea(handle, ScaledClient(client, controls_.Dpi()), false);
   owned_[window] = handle;
   clientSizes_[handle] = client;
   if (icons_.big) SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons_.big.get()));
@@ -147,19 +165,27 @@ void Win32Ui::BringMainWindowToForeground() { SetForegroundWindow(mainWindow_); 
 
 int Win32Ui::Dpi() { return mainWindow_ ? controls_.Dpi() : SystemDpi(); }
 
-void Win32Ui::ShowFontAndIcons() {
+void Win32Ui::ShowFontAndIcons(int before) {
   const int dpi = controls_.Dpi();
   font_.Change(dpi);
-  const auto font = reinterpret_cast<WPARAM>(font_.Current());
-  for (const ControlWindows& windows : controls_.AllWindows()) {
-    SendMessageW(windows.window, WM_SETFONT, font, TRUE);
-    if (windows.partner) SendMessageW(windows.partner, WM_SETFONT, font, TRUE);
-  }
-  for (const auto& [list, columns] : controls_.ListsWithColumns(ControlKind::ColumnList)) {
-    SetColumnWidths(list.window, columns, dpi);
-  }
-  for (const auto& [list, columns] : controls_.ListsWithColumns(ControlKind::ChoiceList)) {
-    SetChoiceListColumns(list.window, columns, dpi);
+  const HFONT font = font_.Current();
+  for (const ControlTable::Copy& control : controls_.CopyAll()) {
+    for (HWND window : {control.windows.window, control.windows.partner}) {
+      if (window) SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+    }
+    switch (control.kind) {
+      case ControlKind::ColumnList:
+        SetColumnWidths(control.windows.window, control.columns, dpi);
+        break;
+      case ControlKind::ChoiceList:
+        SetChoiceListColumns(control.windows.window, control.columns, dpi);
+        break;
+      case ControlKind::AddressField:
+        CarryAddressFieldParts(control.windows.window, before, dpi, font);
+        break;
+      default:
+        break;
+    }
   }
   // At the system's DPI the class's icons have the system's sizes already.
   WindowIcons icons = dpi == SystemDpi() ? WindowIcons{} : LoadWindowIcons(instance_, kIconGroup, dpi);
@@ -175,21 +201,27 @@ void Win32Ui::ShowFontAndIcons() {
 }
 
 void Win32Ui::ChangeDpi(int dpi, const RECT& suggested) {
+  const int before = controls_.Dpi();
   controls_.SetDpi(dpi);
   // The system asked for the size first (WM_GETDPISCALEDSIZE), so the suggested rectangle has it
   // where the system asks; the size is the program's own either way.
-  const SIZE outer = OuterSize(clientSizes_[mainWindow_], dpi);
+  const SIZE client = clientSizes_[mainWindow_];
+  const SIZE outer = LimitedToScreen(OuterSize(client, dpi));
   SetWindowPos(mainWindow_, nullptr, suggested.left, suggested.top, outer.cx, outer.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  CorrectClientArea(mainWindow_, ScaledClient(client, dpi), true);
   if (pane_) {
     const Rect shown = ScaleRect(paneRect_, dpi);
     SetWindowPos(pane_, nullptr, shown.x, shown.y, shown.width, shown.height, SWP_NOZORDER | SWP_NOACTIVATE);
   }
+  // The owned windows go with the main window, beside it as when they were opened.
   for (const auto& [number, owned] : owned_) {
     const SIZE size = OuterSize(clientSizes_[owned], dpi);
-    SetWindowPos(owned, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const POINT place = PlaceBeside(mainWindow_, size.cx, size.cy);
+    SetWindowPos(owned, nullptr, place.x, place.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    CorrectClientArea(owned, ScaledClient(clientSizes_[owned], dpi), false);
   }
   controls_.LayOutAgain();
-  ShowFontAndIcons();
+  ShowFontAndIcons(before);
   const UINT redraw = RDW_ERASE | RDW_FRAME | RDW_INVALIDATE | RDW_ALLCHILDREN;
   RedrawWindow(mainWindow_, nullptr, nullptr, redraw);
   for (const auto& [number, owned] : owned_) RedrawWindow(owned, nullptr, nullptr, redraw);
