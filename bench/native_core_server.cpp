@@ -1,6 +1,6 @@
 // The portable server core natively: the program's server, request intake, routes and client log
-// on the socket network adapter over the posix primitives, with a window that admits everybody
-// and keys that only count.
+// on the socket network adapter over the posix primitives, with access settings that admit
+// everybody, a client log kept in memory and keys that only count.
 // A poller thread plays the main loop's part; handlers run on reusable threads that grow in
 // number as needed, as the Windows program's thread pool does.
 //
@@ -22,9 +22,7 @@
 #include <string>
 #include <thread>
 
-#include "app/main_window.h"
 #include "platform/socket_network.h"
-#include "shared/program_state.h"
 #include "shared/text.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
@@ -33,54 +31,23 @@ namespace {
 
 using namespace tv;
 
-// The window's part: every box reads as ticked, so everybody is allowed; the log is kept.
-class AllowingUi final : public Ui {
+// The window's part: everybody is allowed; the log is kept.
+class AllowEverybody final : public AccessSettings {
  public:
-  void Initialise() override {}
-  bool OpenMainWindow(std::string_view, int, int) override { return true; }
-  void SetWindowBackdrop(int, std::shared_ptr<const Image>) override {}
-  void ShowMainWindow() override {}
-  bool MainWindowIsForeground() override { return true; }
-  void BringMainWindowToForeground() override {}
-  bool OpenPane(int, Rect, std::string_view) override { return true; }
-  bool OpenOwnedWindow(int, std::string_view, int, int) override { return false; }
-  void BringWindowToFront(int) override {}
-  void CloseOwnedWindow(int) override {}
-  void AddSystemMenuEntry(int, std::string_view) override {}
-  int CreateControl(int, const ControlPlan& plan) override { return plan.number; }
-  void DestroyControl(int) override {}
-  void EnableControl(int, bool) override {}
-  void SetButtonText(int, std::string_view) override {}
-  int SpinValue(int) override { return 0; }  // the port field: 0 lets the system pick
-  void SetChecked(int, bool) override {}
-  void SetScrollPage(int, int) override {}
-  void SetScrollPosition(int, int) override {}
-  void SetText(int, std::string_view) override {}
-  void SetListItems(int, const std::vector<std::string>&) override {}
-  void SelectListItem(int, int) override {}
-  int ListSelection(int) override { return -1; }
-  void SetAddressValue(int, std::uint32_t) override {}
-  void SetPicture(int, std::shared_ptr<const Image>) override {}
-  bool IsChecked(int control) override { return control == kAllowAllBox; }
-  std::uint32_t AddressValue(int) override { return 0; }
-  int ScrollPosition(int) override { return 0; }
-  void MoveControl(int, int, int) override {}
-  int ControlTop(int) override { return 0; }
-  void ShowControl(int, bool) override {}
-  void RequestEnd(int) override {}
-  void EditClientLog(const std::function<void(ClientLogRows&)>& edit) override {
-    std::lock_guard guard(logLock_);
+  bool IsTicked(AccessMode mode) override { return mode == AccessMode::Everybody; }
+  std::uint32_t RowAddress(const AddressRow&) override { return 0; }
+  std::uint32_t RangeFrom() override { return 0; }
+  std::uint32_t RangeTo() override { return 0; }
+};
+
+class KeptLog final : public ClientLogSink {
+ public:
+  void Edit(const std::function<void(ClientLogRows&)>& edit) override {
+    std::lock_guard guard(lock_);
     edit(rows_);
   }
-  UiEvent WaitEvent(int) override { return {}; }
-  PointerState Pointer() override { return {}; }
-  int Dpi() override { return 96; }
-  MessageAnswer ShowMessage(std::string_view, std::string_view, MessageIcon, MessageButtons) override {
-    return MessageAnswer::Ok;
-  }
-
   long long RequestsOf(const std::string& address) {
-    std::lock_guard guard(logLock_);
+    std::lock_guard guard(lock_);
     for (const ClientLogRow& row : rows_) {
       if (row[kLogAddressColumn] == address) return ReadDecimal(row[kLogRequestsColumn]);
     }
@@ -88,7 +55,7 @@ class AllowingUi final : public Ui {
   }
 
  private:
-  std::mutex logLock_;
+  std::mutex lock_;
   ClientLogRows rows_;
 };
 
@@ -163,14 +130,15 @@ class WatchedNetwork final : public Network {
 
 int main(int argc, char** argv) {
   const int lifetime = argc > 1 ? std::max(1, std::atoi(argv[1])) : 900;
-  AllowingUi ui;
+  AllowEverybody access;
+  KeptLog log;
   SocketNetwork sockets;
   WatchedNetwork network(sockets);
   CountingKeys keys;
   GrowingPool pool;
-  ServerSetup ports{ui, network, keys, [&pool](std::function<void()> job) { pool.Start(std::move(job)); }, {}};
-  StartStopServer(ports);
-  if (ServerRunning != 1) {
+  ServerSetup ports{access, log, network, keys, [&pool](std::function<void()> job) { pool.Start(std::move(job)); }};
+  // 0: a port the system picks.
+  if (!StartServer(ports, 0)) {
     std::fprintf(stderr, "native_core_server: the server did not start\n");
     return 1;
   }
@@ -198,7 +166,7 @@ int main(int argc, char** argv) {
   poller.join();
   // Handlers still under way finish first.
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  std::printf("count=%lld keys=%lld\n", ui.RequestsOf("127.0.0.1"), keys.pressed.load());
+  std::printf("count=%lld keys=%lld\n", log.RequestsOf("127.0.0.1"), keys.pressed.load());
   std::fflush(stdout);
   std::_Exit(0);
 }

@@ -15,6 +15,7 @@
 
 #include "app/main_window.h"
 #include "app/program.h"
+#include "app/server_controls.h"
 #include "shared/program_state.h"
 #include "server/client_log.h"
 #include "server/web_server.h"
@@ -184,7 +185,6 @@ class TracedUi final : public Ui {
   int CreateControl(int window, const ControlPlan& plan) override { return inner_.CreateControl(window, plan); }
   void DestroyControl(int control) override { inner_.DestroyControl(control); }
   void EnableControl(int control, bool enabled) override { inner_.EnableControl(control, enabled); }
-  void SetButtonText(int control, std::string_view text) override { inner_.SetButtonText(control, text); }
   int SpinValue(int control) override { return inner_.SpinValue(control); }
   void SetChecked(int control, bool checked) override { inner_.SetChecked(control, checked); }
   void SetScrollPage(int control, int page) override { inner_.SetScrollPage(control, page); }
@@ -278,7 +278,9 @@ int main() {
     win32Ui.SetActivityEvent(tv::sockets::WatchActivity(), tv::sockets::ActivitySeen,
                              [&winsock] { return winsock.HasFoundEvents(); });
   }
-  tv::ServerSetup pollerPorts{ui, network, keys, settings.startHandler, {}};
+  tv::WindowAccessSettings pollerAccess(ui);
+  tv::WindowClientLog pollerLog(ui);
+  tv::ServerSetup pollerPorts{pollerAccess, pollerLog, network, keys, settings.startHandler};
   if (networkThread) {
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     std::thread([&pollerPorts, started, activity = static_cast<HANDLE>(tv::sockets::ActivityEvent())] {

@@ -25,6 +25,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/win32/bitmaps_win32.h"
+
 namespace {
 
 double Now() {
@@ -123,13 +125,7 @@ LRESULT CALLBACK PaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     const int left = std::clamp<int>(paint.rcPaint.left, 0, 141), top = std::clamp<int>(paint.rcPaint.top, 0, 212);
     const int width = std::clamp<int>(paint.rcPaint.right, left, 141) - left;
     const int height = std::clamp<int>(paint.rcPaint.bottom, top, 212) - top;
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = tv::DibHeader(width, height);
     if (width > 0 && height > 0) {
       SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
                         static_cast<UINT>(height), bits.data(), &info, DIB_RGB_COLORS);
@@ -321,13 +317,7 @@ int main(int argc, char** argv) {
   // The same part drawn straight into the window from another thread, with no paint message.
   {
     std::vector<std::uint32_t> bits(60 * 30, 0x00406080);
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = 60;
-    info.bmiHeader.biHeight = -30;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO info = tv::DibHeader(60, 30);
     std::thread([&] {
       Time("GetDC + SetDIBitsToDevice of a 60x30 part + ReleaseDC, another thread", 300, [&] {
         HDC dc = GetDC(window);

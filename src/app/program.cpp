@@ -22,8 +22,10 @@ void StartDetachedThread(std::function<void()> body) { std::thread(std::move(bod
 Program::Program(const Ports& ports, ProgramSettings settings)
     : ports_(ports),
       settings_(std::move(settings)),
-      server_{ports_.ui, ports_.network, ports_.keys, settings_.startHandler},
-      connect_({ports_.ui, ports_.network, ports_.adapters, refused_,
+      access_(ports_.ui),
+      log_(ports_.ui),
+      server_{access_, log_, ports_.network, ports_.keys, settings_.startHandler},
+      connect_({ports_.ui, access_, ports_.network, ports_.adapters, refused_,
                 [this](std::uint32_t address) { AllowInList(address); }}) {
   // From the handlers' threads: the registry takes only its own short lock.
   server_.requestRefused = [this](std::uint32_t peer, std::string_view userAgent) { refused_.Record(peer, userAgent); };
@@ -127,7 +129,7 @@ void Program::Dispatch(int control) {
   ScanAddressRows(ports_.ui, ports_.network, addressScroll_, control);
   switch (control) {
     case kServerButton:
-      StartStopServer(server_);
+      StartStopServer(ports_.ui, server_);
       break;
     case kAllowAllBox:
     case kAllowListBox:

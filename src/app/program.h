@@ -5,6 +5,7 @@
 
 #include "access_editor/address_pane.h"
 #include "app/main_window.h"
+#include "app/server_controls.h"
 #include "connect/connect_window.h"
 #include "connect/refused_devices.h"
 #include "platform/digest.h"
@@ -76,6 +77,9 @@ class Program {
 
   Ports ports_;
   ProgramSettings settings_;
+  // What the server reads and writes of the main window.
+  WindowAccessSettings access_;
+  WindowClientLog log_;
   ServerSetup server_;
   AddressScrollState addressScroll_;
   ImageTable images_;

@@ -20,6 +20,14 @@ inline constexpr std::string_view kAllowAllLabel = "Den Zugriff allen erlauben."
 inline constexpr std::string_view kAllowListLabel = "Den Zugriff folgenden IPs erlauben:";
 inline constexpr std::string_view kAllowRangeLabel = "Den Zugriff folgendem IP-Bereich erlauben:";
 inline constexpr std::string_view kRangeDash = "_";
+// The server button, as start-up makes it and as starting and stopping the server set it.
+inline constexpr std::string_view kStartServer = "Server starten.";
+inline constexpr std::string_view kStopServer = "Server beenden.";
+// "Es konnte kein Server auf Port: " + port + " erstellt werden.\nVielleicht wird der Port durch
+// ein anderes Programm blockiert?"
+inline constexpr std::string_view kServerFailedBefore = "Es konnte kein Server auf Port: ";
+inline constexpr std::string_view kServerFailedAfter =
+    " erstellt werden.\nVielleicht wird der Port durch ein anderes Programm blockiert?";
 inline constexpr std::string_view kPaneText = "Tastovolant_Mode2_Wnd";
 // Path and query of the maker's web site that a click on the logo opens.
 inline constexpr std::string_view kLogoLinkPath = "/?ref=Tastovolant_2.0.0";

@@ -224,7 +224,7 @@ void ConnectWindow::Update(bool listAdapters) {
   }
   ShowText(kConnectPublicWarning, warning);
 
-  devices_ = setup_.refused.NotAllowed([&ui](std::uint32_t address) { return DecideAccess(ui, address); });
+  devices_ = setup_.refused.NotAllowed([this](std::uint32_t address) { return DecideAccess(setup_.access, address); });
   const int device = IndexOf(devices_, chosenDevice_);
   chosenDevice_ = device >= 0 ? std::optional(devices_[static_cast<std::size_t>(device)].address) : std::nullopt;
   std::vector<std::string> lines;
@@ -265,12 +265,12 @@ void ConnectWindow::AllowChosenDevice() {
   if (!chosenDevice_) return;
   const std::uint32_t address = *chosenDevice_;
   // Let in since the list was last shown (the user ticked "all", say): only the list is behind.
-  if (DecideAccess(ui, address)) {
+  if (DecideAccess(setup_.access, address)) {
     Update(false);
     return;
   }
   // A ticked list switches the range off, and with it every device the range lets in.
-  if (ui.IsChecked(kAllowRangeBox) && !ui.IsChecked(kAllowListBox) &&
+  if (setup_.access.IsTicked(AccessMode::Range) && !setup_.access.IsTicked(AccessMode::List) &&
       ui.ShowMessage(texts::kProgramTitle, connect_texts::kRangeOffQuestion, MessageIcon::Question,
                      MessageButtons::YesNo) != MessageAnswer::Yes) {
     return;

@@ -18,6 +18,7 @@
 #include "platform/network.h"
 #include "platform/network_adapters.h"
 #include "platform/ui.h"
+#include "server/access_settings.h"
 
 namespace tv {
 
@@ -30,7 +31,8 @@ inline constexpr Rgba kConnectBackdrop{240, 240, 240, 255};
 
 struct ConnectWindowSetup {
   Ui& ui;
-  Network& network;  // the port the server listens on, the PC's host name
+  AccessSettings& access;  // whom the server lets in now
+  Network& network;        // the port the server listens on, the PC's host name
   NetworkAdapters& adapters;
   RefusedDevices& refused;
   // Lets a device in through the allowed-address list: puts the address into the list and ticks

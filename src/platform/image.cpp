@@ -190,7 +190,7 @@ void DrawBlended(Image& target, const Image& source, int x, int y) {
   });
 }
 
-PixelArea ChangedArea(const Image& before, const Image& after) {
+Rect ChangedArea(const Image& before, const Image& after) {
   if (before.Width() != after.Width() || before.Height() != after.Height()) {
     return {0, 0, after.Width(), after.Height()};
   }

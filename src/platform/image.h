@@ -7,6 +7,8 @@
 #include <span>
 #include <vector>
 
+#include "shared/controls.h"
+
 namespace tv {
 
 struct Rgba {
@@ -55,16 +57,9 @@ void DrawOpaque(Image& target, const Image& source, int x, int y);
 // Blended: each source pixel is laid over the target's by its own alpha (source over).
 void DrawBlended(Image& target, const Image& source, int x, int y);
 
-// A rectangle of pixels; empty when it has no width or no height.
-struct PixelArea {
-  int x = 0, y = 0, width = 0, height = 0;
-  [[nodiscard]] bool Empty() const { return width <= 0 || height <= 0; }
-  friend bool operator==(const PixelArea&, const PixelArea&) = default;
-};
-
 // What must be shown again when `after` replaces `before`: the smallest rectangle holding every
 // pixel that differs, empty when none does; all of `after` when the two differ in size.
-[[nodiscard]] PixelArea ChangedArea(const Image& before, const Image& after);
+[[nodiscard]] Rect ChangedArea(const Image& before, const Image& after);
 
 // One colour over another by the colour's alpha, rounded to nearest.
 [[nodiscard]] Rgba BlendOver(Rgba under, Rgba over);

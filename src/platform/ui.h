@@ -5,7 +5,6 @@
 // Thread rules: windows and controls are created, shown and destroyed on the main thread only.
 // Everything a worker thread may call is marked so below, and such calls never wait for the
 // main thread (the main thread may be holding a lock the worker holds too).
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "shared/client_log_rows.h"
 #include "shared/controls.h"
 #include "shared/numbered.h"
 
@@ -72,10 +72,6 @@ struct ControlPlan {
   bool centred = false;  // Text: each line centred in the rectangle rather than from its left
 };
 
-// The client log's rows, each six cell texts.
-using ClientLogRow = std::array<std::string, 6>;
-using ClientLogRows = std::vector<ClientLogRow>;
-
 enum class MessageIcon { None, Error, Information, Question };
 enum class MessageButtons { Ok, YesNo };
 enum class MessageAnswer { Ok, Yes, No };
@@ -118,14 +114,13 @@ class Ui {
   [[nodiscard]] virtual int CreateControl(int window, const ControlPlan& plan) = 0;
   virtual void DestroyControl(int control) = 0;
   virtual void EnableControl(int control, bool enabled) = 0;
-  virtual void SetButtonText(int control, std::string_view text) = 0;
   [[nodiscard]] virtual int SpinValue(int control) = 0;
   // Setting a box from the program raises no control event.
   virtual void SetChecked(int control, bool checked) = 0;
   virtual void SetScrollPage(int control, int page) = 0;
   // A position outside the range 1 to 1000 - page is brought to its nearer end.
   virtual void SetScrollPosition(int control, int position) = 0;
-  // A Text control's text.
+  // A Text control's or a PushButton's text.
   virtual void SetText(int control, std::string_view text) = 0;
   // A ChoiceList's texts, none chosen. Choosing one by the user raises its control event.
   virtual void SetListItems(int control, const std::vector<std::string>& items) = 0;

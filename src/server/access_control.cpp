@@ -2,23 +2,22 @@
 
 #include <mutex>
 
-#include "shared/numbered.h"
 #include "shared/program_state.h"
 
 namespace tv {
 
-bool DecideAccess(Ui& ui, std::uint32_t peerAddress) {
-  if (ui.IsChecked(kAllowAllBox)) return true;
-  if (ui.IsChecked(kAllowListBox)) {
+bool DecideAccess(AccessSettings& settings, std::uint32_t peerAddress) {
+  if (settings.IsTicked(AccessMode::Everybody)) return true;
+  if (settings.IsTicked(AccessMode::List)) {
     // The range is not consulted in this mode, even when its box is ticked too.
     std::lock_guard guard(AddressListLock());
     for (const AddressRow* row = AddressRowList.load(); row; row = row->next) {
-      if (ui.AddressValue(row->addressField) == peerAddress) return true;
+      if (settings.RowAddress(*row) == peerAddress) return true;
     }
     return false;
   }
-  if (ui.IsChecked(kAllowRangeBox)) {
-    return AddressInRange(ui.AddressValue(kRangeFromField), ui.AddressValue(kRangeToField), peerAddress);
+  if (settings.IsTicked(AccessMode::Range)) {
+    return AddressInRange(settings.RangeFrom(), settings.RangeTo(), peerAddress);
   }
   return false;
 }

@@ -80,18 +80,18 @@ std::string DeviceTypeText(std::string_view agent) {
   return text;
 }
 
-void LogClientRequest(Ui& ui, Network& network, std::uint32_t peerAddress, std::string_view userAgent,
+void LogClientRequest(ClientLogSink& log, Network& network, std::uint32_t peerAddress, std::string_view userAgent,
                       std::chrono::steady_clock::time_point startTick, const ClientLogClock& clock) {
   const std::string address = DottedAddress(peerAddress);
   const std::string deviceType = DeviceTypeText(userAgent);
   bool logged = false;
-  ui.EditClientLog([&](ClientLogRows& rows) { logged = UpdateRowsOf(rows, address, deviceType, startTick, clock); });
+  log.Edit([&](ClientLogRows& rows) { logged = UpdateRowsOf(rows, address, deviceType, startTick, clock); });
   if (logged) return;
 
   // The lookup may wait on the network: made with no lock held, and only for an address the log
   // did not know a moment ago.
   const std::string deviceName = network.ReverseLookup(peerAddress).value_or(std::string(texts::kUnknownHostName));
-  ui.EditClientLog([&](ClientLogRows& rows) {
+  log.Edit([&](ClientLogRows& rows) {
     // Another request from the same address may have made the row meanwhile.
     if (UpdateRowsOf(rows, address, deviceType, startTick, clock)) return;
     rows.push_back({TimeOfDayText(clock.timeOfDay()), address, deviceName, deviceType, "1",

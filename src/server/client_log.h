@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "platform/network.h"
-#include "platform/ui.h"
+#include "shared/client_log_rows.h"
 
 namespace tv {
 
@@ -20,6 +20,15 @@ inline constexpr int kLogDeviceNameColumn = 2;
 inline constexpr int kLogDeviceTypeColumn = 3;
 inline constexpr int kLogRequestsColumn = 4;
 inline constexpr int kLogDurationColumn = 5;
+
+// Where the log's rows live: the main window's list. Edit runs `edit` on the rows under the log's
+// own lock and shows the result; from any thread, never waiting for the main thread. Rows are
+// only ever appended or changed, never removed.
+class ClientLogSink {
+ public:
+  virtual ~ClientLogSink() = default;
+  virtual void Edit(const std::function<void(ClientLogRows&)>& edit) = 0;
+};
 
 struct TimeOfDay {
   int hours = 0, minutes = 0, seconds = 0;
@@ -45,7 +54,7 @@ struct ClientLogClock {
 // runs under the log's own lock, so concurrent requests lose no count and one address gets one
 // row; a new row's reverse lookup is made before, with no lock held. Bytes of `userAgent` are
 // ISO-8859-1 and are shown as they are.
-void LogClientRequest(Ui& ui, Network& network, std::uint32_t peerAddress, std::string_view userAgent,
+void LogClientRequest(ClientLogSink& log, Network& network, std::uint32_t peerAddress, std::string_view userAgent,
                       std::chrono::steady_clock::time_point startTick,
                       const ClientLogClock& clock = SystemClientLogClock());
 

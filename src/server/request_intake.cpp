@@ -88,17 +88,14 @@ HeadEnd ReadRequestHead(Network& network, ClientId client, std::string& head, co
 }
 
 std::string UserAgentOf(std::string_view head) {
-  const std::size_t found = Lowered(head).find("user-agent:");
+  const std::size_t found = FindIgnoringCase(head, "user-agent:");
   // Without the header the rest starts at the head's 11th character, as if it stood at 0.
   const std::size_t from = found == std::string::npos ? 10 : found + 11;
   if (from > head.size()) return {};
   const std::string_view rest = head.substr(from);
   const std::size_t lineEnd = rest.find("\r\n");
   if (lineEnd == std::string_view::npos) return {};
-  std::string_view value = rest.substr(0, lineEnd);
-  while (!value.empty() && value.front() == ' ') value.remove_prefix(1);
-  while (!value.empty() && value.back() == ' ') value.remove_suffix(1);
-  return std::string(value);
+  return std::string(TrimSpaces(rest.substr(0, lineEnd)));
 }
 
 std::string PathOf(std::string_view target) { return Lowered(target.substr(0, target.find('?'))); }
@@ -117,7 +114,7 @@ void ParseRequest(RequestContext& request) {
   const std::string& line = request.requestLine;
   request.method = line.substr(0, line.find(' '));
   request.target.clear();
-  const std::size_t http = Lowered(line).find(" http");
+  const std::size_t http = FindIgnoringCase(line, " http");
   // The target skips the method and exactly one character after it, and ends before " HTTP".
   const std::size_t from = request.method.size() + 1;
   if (http != std::string::npos && http > from) request.target = line.substr(from, http - from);

@@ -5,19 +5,11 @@
 
 #include "server/access_control.h"
 #include "server/routes.h"
-#include "shared/numbered.h"
 #include "shared/program_state.h"
-#include "shared/texts.h"
 
 namespace tv {
 
 namespace {
-
-// "Es konnte kein Server auf Port: " + port + " erstellt werden.\nVielleicht wird der Port durch
-// ein anderes Programm blockiert?"
-constexpr std::string_view kServerFailedBefore = "Es konnte kein Server auf Port: ";
-constexpr std::string_view kServerFailedAfter =
-    " erstellt werden.\nVielleicht wird der Port durch ein anderes Programm blockiert?";
 
 // The registry: a doubly linked list in order of registration, guarded by its own lock, which
 // is never held together with another lock.
@@ -62,25 +54,15 @@ void UnregisterClient(ClientId client) {
   delete record;
 }
 
-void StartStopServer(ServerSetup& server) {
-  Ui& ui = server.ui;
-  if (ServerRunning == 0) {
-    const int port = ui.SpinValue(kPortSpin);
-    if (!server.network.CreateServer(port)) {
-      ui.ShowMessage(texts::kErrorTitle,
-                     std::string(kServerFailedBefore) + std::to_string(port) + std::string(kServerFailedAfter),
-                     MessageIcon::Error, MessageButtons::Ok);
-      return;
-    }
-    ui.SetButtonText(kServerButton, texts::kStopServer);
-    ui.EnableControl(kPortSpin, false);
-    ServerRunning = 1;
-  } else {
-    server.network.CloseServer();
-    ui.SetButtonText(kServerButton, texts::kStartServer);
-    ui.EnableControl(kPortSpin, true);
-    ServerRunning = 0;
-  }
+bool StartServer(ServerSetup& server, int port) {
+  if (!server.network.CreateServer(port)) return false;
+  ServerRunning = 1;
+  return true;
+}
+
+void StopServer(ServerSetup& server) {
+  server.network.CloseServer();
+  ServerRunning = 0;
 }
 
 void PollServerOnce(ServerSetup& server) {
@@ -111,12 +93,12 @@ void RequestHandler(ServerSetup& server, ClientId client) {
   }
   ParseRequest(request);
   // Only the accepted connection's own address counts; nothing in the head can change it.
-  request.allowed = DecideAccess(server.ui, request.peerAddress);
+  request.allowed = DecideAccess(server.access, request.peerAddress);
   (void)RouteRequest(request, RouteSetup{network, server.keys, network.HostName()});
   // A head cut off by its bound or its deadline is answered as it stands; such a client gets no
   // further chance on this connection.
   if (end == HeadEnd::TooLong || end == HeadEnd::TimedOut) network.CloseClient(client);
-  LogClientRequest(server.ui, server.nameLookups ? *server.nameLookups : network, request.peerAddress,
+  LogClientRequest(server.log, server.nameLookups ? *server.nameLookups : network, request.peerAddress,
                    request.userAgent, request.startTick, server.logClock);
   if (server.requestLogged) server.requestLogged(request);
   if (!request.allowed && server.requestRefused) server.requestRefused(request.peerAddress, request.userAgent);

@@ -1,23 +1,25 @@
 #pragma once
-// The web server's life: started and stopped by the server button, polled by the main loop, one
-// handler per request.
+// The web server's life: created and closed on a port, polled by the main loop, one handler per
+// request.
 #include <cstdint>
 #include <functional>
 #include <string_view>
 
 #include "platform/keys.h"
 #include "platform/network.h"
-#include "platform/ui.h"
+#include "server/access_settings.h"
 #include "server/client_log.h"
 #include "server/request_context.h"
 #include "server/request_intake.h"
 
 namespace tv {
 
-// What the server works with, handed in at start-up: the ports, how handlers are started, the
-// bounds on a request head, and where the client log looks up names and reads the time.
+// What the server works with, handed in at start-up: the access settings it reads and the client
+// log it writes, the network and the keys, how handlers are started, the bounds on a request head,
+// and where the client log looks up names and reads the time.
 struct ServerSetup {
-  Ui& ui;
+  AccessSettings& access;
+  ClientLogSink& log;
   Network& network;
   Keys& keys;
   // Starts one request handler; on Windows a pooled thread, because a new thread there costs
@@ -34,8 +36,11 @@ struct ServerSetup {
   std::function<void(std::uint32_t peerAddress, std::string_view userAgent)> requestRefused{};
 };
 
-// The server button: starts the server on the port field's value, or stops it.
-void StartStopServer(ServerSetup& server);
+// Starts listening on `port` (0: a port the system chooses); false when the server can't be
+// created there, and it stays stopped.
+[[nodiscard]] bool StartServer(ServerSetup& server, int port);
+// Stops listening and closes every connection; handlers still running finish on their own.
+void StopServer(ServerSetup& server);
 
 // One poll while the server runs; data waiting on a connection starts a handler for it.
 void PollServerOnce(ServerSetup& server);

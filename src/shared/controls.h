@@ -2,12 +2,16 @@
 // The shapes the program's windows are built of: rectangles and the kinds of control.
 namespace tv {
 
+// A rectangle of pixels: of a window's client area, or of an image.
 struct Rect {
   int x = 0, y = 0, width = 0, height = 0;
   // Whether (px, py) lies on the rectangle, its edges included.
   [[nodiscard]] constexpr bool Contains(int px, int py) const {
     return px >= x && px < x + width && py >= y && py < y + height;
   }
+  // Whether it holds no pixel: no width or no height.
+  [[nodiscard]] constexpr bool Empty() const { return width <= 0 || height <= 0; }
+  friend constexpr bool operator==(const Rect&, const Rect&) = default;
 };
 
 enum class ControlKind {

@@ -10,10 +10,6 @@ namespace tv::texts {
 inline constexpr std::string_view kErrorTitle = "Fehler";
 inline constexpr std::string_view kProgramTitle = "Tastovolant";
 
-// The server button, as start-up makes it and as the server sets it.
-inline constexpr std::string_view kStartServer = "Server starten.";
-inline constexpr std::string_view kStopServer = "Server beenden.";
-
 // Client log columns: "Uhrzeit", "IP", "Gerätename", "Gerätetyp", "Anfragen", "Dauer".
 inline constexpr std::string_view kLogColumns[6] = {"Uhrzeit",        "IP",       "Ger\344tename",
                                                     "Ger\344tetyp",   "Anfragen", "Dauer"};

@@ -240,9 +240,6 @@ class FakeUi final : public Ui {
   void EnableControl(int control, bool enabled) override {
     Change(control, [&](FakeControl& c) { c.enabled = enabled; });
   }
-  void SetButtonText(int control, std::string_view text) override {
-    Change(control, [&](FakeControl& c) { c.text = text; });
-  }
   int SpinValue(int control) override { return Read(control, &FakeControl::spinValue); }
   void SetChecked(int control, bool checked) override {
     Change(control, [&](FakeControl& c) { c.checked = checked; });

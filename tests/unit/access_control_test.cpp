@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "fakes/fake_program.h"
+#include <functional>
+#include <vector>
+
+#include "fakes/fake_ports.h"
+#include "fakes/fake_server_ports.h"
 #include "server/access_control.h"
 #include "server/media_keys.h"
 
@@ -39,14 +42,12 @@ TEST(AddressRangeTest, KeysOrderAddressesOctetByOctet) {
   for (const Case& c : cases) EXPECT_EQ(AddressInRange(c.lower, c.upper, c.address), c.inside) << c.address;
 }
 
-// Rows as the address editor makes them, linked into the list for one test.
+// Rows as the address editor makes them, linked into the list for one test, their addresses typed.
 struct Rows {
-  explicit Rows(fakes::FakeUi& ui, std::vector<std::uint32_t> addresses) : rows(addresses.size()) {
+  Rows(fakes::FakeAccessSettings& settings, std::vector<std::uint32_t> addresses) : rows(addresses.size()) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
-      ControlPlan field;
-      field.kind = ControlKind::AddressField;
-      rows[i].addressField = ui.CreateControl(kAddressListPane, field);
-      ui.TypeAddress(rows[i].addressField, addresses[i]);
+      rows[i].addressField = 1000 + static_cast<int>(i);
+      settings.TypeRowAddress(rows[i], addresses[i]);
       if (i > 0) {
         rows[i].prev = &rows[i - 1];
         rows[i - 1].next = &rows[i];
@@ -58,20 +59,10 @@ struct Rows {
   std::vector<AddressRow> rows;
 };
 
-struct AccessFixture : ::testing::Test, fakes::ProgramHarness {
-  Program program = Make();
-  void SetUp() override { ASSERT_TRUE(program.StartUp()); }
-  void Boxes(bool all, bool list, bool range) {
-    ui.SetChecked(kAllowAllBox, all);
-    ui.SetChecked(kAllowListBox, list);
-    ui.SetChecked(kAllowRangeBox, range);
-  }
-};
-
-TEST_F(AccessFixture, EachModeDecidesByItsOwnSettings) {
+TEST(AccessControlTest, EachModeDecidesByItsOwnSettings) {
+  fakes::FakeAccessSettings settings;
   const std::uint32_t client = Ip(192, 168, 1, 20);
-  ui.TypeAddress(kRangeFromField, Ip(192, 168, 1, 0));
-  ui.TypeAddress(kRangeToField, Ip(192, 168, 1, 99));
+  settings.TypeRange(Ip(192, 168, 1, 0), Ip(192, 168, 1, 99));
   struct Case {
     const char* name;
     bool all, list, range;
@@ -94,19 +85,73 @@ TEST_F(AccessFixture, EachModeDecidesByItsOwnSettings) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Boxes(c.all, c.list, c.range);
-    Rows rows(ui, c.rows);
-    EXPECT_EQ(DecideAccess(ui, c.client), c.allowed);
+    settings.Tick(c.all, c.list, c.range);
+    Rows rows(settings, c.rows);
+    EXPECT_EQ(DecideAccess(settings, c.client), c.allowed);
   }
 }
 
-TEST_F(AccessFixture, BlankRangeAdmitsOnlyTheUnknownAddress) {
-  Boxes(false, false, true);
-  EXPECT_TRUE(DecideAccess(ui, 0));
-  EXPECT_FALSE(DecideAccess(ui, Ip(127, 0, 0, 1)));
+TEST(AccessControlTest, BlankRangeAdmitsOnlyTheUnknownAddress) {
+  fakes::FakeAccessSettings settings;
+  settings.Tick(false, false, true);
+  EXPECT_TRUE(DecideAccess(settings, 0));
+  EXPECT_FALSE(DecideAccess(settings, Ip(127, 0, 0, 1)));
   // A change takes effect with the next decision.
-  ui.TypeAddress(kRangeToField, Ip(127, 0, 0, 1));
-  EXPECT_TRUE(DecideAccess(ui, Ip(127, 0, 0, 1)));
+  settings.TypeRange(0, Ip(127, 0, 0, 1));
+  EXPECT_TRUE(DecideAccess(settings, Ip(127, 0, 0, 1)));
+}
+
+// Nothing is kept from one decision to the next: each change of a box, a row or a range end
+// decides the very next request, either way.
+TEST(AccessControlTest, AChangeDecidesTheNextRequest) {
+  using Change = std::function<void(fakes::FakeAccessSettings&, AddressRow&)>;
+  const std::uint32_t client = Ip(10, 0, 0, 5);
+  struct Case {
+    const char* name;
+    Change before, after;
+    bool allowedBefore;
+  };
+  const Case cases[] = {
+      {"everybody ticked, then cleared", [](auto& s, auto&) { s.Tick(true, false, false); },
+       [](auto& s, auto&) { s.Tick(false, false, false); }, true},
+      {"list ticked, then everybody", [](auto& s, auto&) { s.Tick(false, true, false); },
+       [](auto& s, auto&) { s.Tick(true, false, false); }, false},
+      {"a row typed", [](auto& s, auto&) { s.Tick(false, true, false); },
+       [&](auto& s, auto& row) { s.TypeRowAddress(row, client); }, false},
+      {"a row changed away",
+       [&](auto& s, auto& row) {
+         s.Tick(false, true, false);
+         s.TypeRowAddress(row, client);
+       },
+       [](auto& s, auto& row) { s.TypeRowAddress(row, Ip(10, 0, 0, 6)); }, true},
+      {"the range's end moved",
+       [](auto& s, auto&) {
+         s.Tick(false, false, true);
+         s.TypeRange(Ip(10, 0, 0, 1), Ip(10, 0, 0, 4));
+       },
+       [](auto& s, auto&) { s.TypeRange(Ip(10, 0, 0, 1), Ip(10, 0, 0, 5)); }, false},
+      {"the range's start moved",
+       [](auto& s, auto&) {
+         s.Tick(false, false, true);
+         s.TypeRange(Ip(10, 0, 0, 5), Ip(10, 0, 0, 9));
+       },
+       [](auto& s, auto&) { s.TypeRange(Ip(10, 0, 0, 6), Ip(10, 0, 0, 9)); }, true},
+      {"the range's box cleared",
+       [](auto& s, auto&) {
+         s.Tick(false, false, true);
+         s.TypeRange(0, Ip(255, 0, 0, 0));
+       },
+       [](auto& s, auto&) { s.Tick(false, false, false); }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fakes::FakeAccessSettings settings;
+    Rows rows(settings, {0});
+    c.before(settings, rows.rows[0]);
+    EXPECT_EQ(DecideAccess(settings, client), c.allowedBefore);
+    c.after(settings, rows.rows[0]);
+    EXPECT_EQ(DecideAccess(settings, client), !c.allowedBefore);
+  }
 }
 
 TEST(MediaKeysTest, OnlyExactCommandsPressTheirKey) {

@@ -16,9 +16,11 @@
 #include "access_editor/address_list.h"
 #include "access_editor/address_pane.h"
 #include "app/main_window.h"
+#include "app/server_controls.h"
 #include "shared/ipv4.h"
 #include "shared/program_state.h"
 #include "fakes/fake_ports.h"
+#include "fakes/fake_server_ports.h"
 #include "fakes/fake_ui.h"
 #include "server/client_log.h"
 
@@ -95,10 +97,10 @@ struct ClientLogTest : ::testing::Test {
   void Request(std::uint32_t address, const char* agent, int ms, TimeOfDay time) {
     hand.now += 1000ms;
     hand.time = time;
-    LogClientRequest(ui, network, address, agent, hand.now - std::chrono::milliseconds(ms), hand.Clock());
+    LogClientRequest(clientLog, network, address, agent, hand.now - std::chrono::milliseconds(ms), hand.Clock());
   }
 
-  fakes::FakeUi ui;
+  fakes::FakeClientLog clientLog;
   fakes::FakeNetwork network;
   HandClock hand;
 };
@@ -107,14 +109,14 @@ TEST_F(ClientLogTest, FirstRequestAppendsARowAndLaterOnesUpdateIt) {
   const std::uint32_t phone = Address(192, 168, 1, 20);
   network.names[phone] = "phone.fritz.box";
   Request(phone, "Mozilla/5.0 (iPhone; U; CPU iPhone OS 3_1_3)", 12, {9, 5, 3});
-  ASSERT_EQ(ui.Log().size(), 1u);
-  EXPECT_EQ(ui.Log()[0],
+  ASSERT_EQ(clientLog.Rows().size(), 1u);
+  EXPECT_EQ(clientLog.Rows()[0],
             (ClientLogRow{"09:05:03", "192.168.1.20", "phone.fritz.box", "iPhone (Mozilla/5.0)", "1", "12"}));
 
   network.names[phone] = "renamed.fritz.box";
   Request(phone, "Opera/9.80 (Windows NT 6.1; U; de)", 30, {23, 0, 59});
-  ASSERT_EQ(ui.Log().size(), 1u);
-  EXPECT_EQ(ui.Log()[0],
+  ASSERT_EQ(clientLog.Rows().size(), 1u);
+  EXPECT_EQ(clientLog.Rows()[0],
             (ClientLogRow{"23:00:59", "192.168.1.20", "phone.fritz.box", "Windows NT 6.1 (Opera/9.80)", "2", "42"}));
   EXPECT_EQ(network.lookups, 1) << "only a new row is looked up";
 }
@@ -122,17 +124,17 @@ TEST_F(ClientLogTest, FirstRequestAppendsARowAndLaterOnesUpdateIt) {
 TEST_F(ClientLogTest, AnAddressNobodyNamesKeepsUnknownForTheLifeOfItsRow) {
   const std::uint32_t laptop = Address(10, 0, 0, 7);
   Request(laptop, "Wget/1.12", 5, {10, 0, 0});
-  EXPECT_EQ(ui.Log()[0][kLogDeviceNameColumn], "<unknown>");
+  EXPECT_EQ(clientLog.Rows()[0][kLogDeviceNameColumn], "<unknown>");
   network.names[laptop] = "laptop";
   Request(laptop, "Wget/1.12", 5, {10, 0, 1});
-  EXPECT_EQ(ui.Log()[0][kLogDeviceNameColumn], "<unknown>");
-  EXPECT_EQ(ui.Log()[0][kLogRequestsColumn], "2");
+  EXPECT_EQ(clientLog.Rows()[0][kLogDeviceNameColumn], "<unknown>");
+  EXPECT_EQ(clientLog.Rows()[0][kLogRequestsColumn], "2");
 }
 
 TEST_F(ClientLogTest, RowsStayInTheOrderOfFirstRequests) {
   const std::uint32_t a = Address(10, 0, 0, 3), b = Address(10, 0, 0, 1), c = Address(0, 0, 0, 0);
   for (std::uint32_t address : {a, b, a, c, b, a}) Request(address, "x", 1, {12, 0, 0});
-  const ClientLogRows log = ui.Log();
+  const ClientLogRows log = clientLog.Rows();
   ASSERT_EQ(log.size(), 3u);
   const std::pair<const char*, const char*> expected[] = {{"10.0.0.3", "3"}, {"10.0.0.1", "2"}, {"0.0.0.0", "1"}};
   for (std::size_t i = 0; i < 3; ++i) {
@@ -143,13 +145,13 @@ TEST_F(ClientLogTest, RowsStayInTheOrderOfFirstRequests) {
 
 TEST_F(ClientLogTest, CountersAreReadBackFromTheirCellsAndEveryMatchingRowIsUpdated) {
   // Rows as the list might hold them: the counters only exist as text.
-  ui.EditClientLog([](ClientLogRows& rows) {
+  clientLog.Edit([](ClientLogRows& rows) {
     rows.push_back({"01:00:00", "10.0.0.9", "first", "old", " \t41 requests", "+100ms"});
     rows.push_back({"01:00:00", "10.0.0.90", "other", "old", "5", "5"});
     rows.push_back({"01:00:00", "10.0.0.9", "second", "old", "junk", "-20"});
   });
   Request(Address(10, 0, 0, 9), "A/1 (B; c)", 7, {2, 3, 4});
-  const ClientLogRows log = ui.Log();
+  const ClientLogRows log = clientLog.Rows();
   ASSERT_EQ(log.size(), 3u) << "no row appended while one matches";
   EXPECT_EQ(log[0], (ClientLogRow{"02:03:04", "10.0.0.9", "first", "B (A/1)", "42", "107"}));
   EXPECT_EQ(log[1], (ClientLogRow{"01:00:00", "10.0.0.90", "other", "old", "5", "5"})) << "the IP text must be equal";
@@ -171,8 +173,8 @@ TEST_F(ClientLogTest, ANewRowsDurationIncludesItsLookup) {
       return "slow";
     }
   } slow(hand);
-  LogClientRequest(ui, slow, Address(10, 0, 0, 1), "x", hand.now - 4ms, hand.Clock());
-  EXPECT_EQ(ui.Log().at(0)[kLogDurationColumn], "254");
+  LogClientRequest(clientLog, slow, Address(10, 0, 0, 1), "x", hand.now - 4ms, hand.Clock());
+  EXPECT_EQ(clientLog.Rows().at(0)[kLogDurationColumn], "254");
 }
 
 // A resolver that holds every lookup until `expected` lookups are under way, so that requests
@@ -205,11 +207,12 @@ TEST_F(ClientLogTest, FirstRequestsFromOneAddressAtTheSameMomentMakeOneRow) {
   const ClientLogClock clock = hand.Clock();
   std::vector<std::thread> handlers;
   for (int i = 0; i < 2; ++i) {
-    handlers.emplace_back([&] { LogClientRequest(ui, names, Address(10, 0, 0, 5), "x", hand.now - 3ms, clock); });
+    handlers.emplace_back(
+        [&] { LogClientRequest(clientLog, names, Address(10, 0, 0, 5), "x", hand.now - 3ms, clock); });
   }
   for (std::thread& handler : handlers) handler.join();
   EXPECT_EQ(names.Started(), 2) << "both requests found no row, so both looked the name up";
-  const ClientLogRows log = ui.Log();
+  const ClientLogRows log = clientLog.Rows();
   ASSERT_EQ(log.size(), 1u);
   EXPECT_EQ(log[0][kLogRequestsColumn], "2");
   EXPECT_EQ(log[0][kLogDurationColumn], "6");
@@ -254,6 +257,7 @@ TEST(ClientLogConcurrencyTest, HandlersLogEveryRequestWhileTheListIsEditedAndScr
                                       Address(172, 16, 5, 4),  Address(192, 168, 1, 10)};
   Watchdog watchdog(120s);
   fakes::FakeUi ui;
+  WindowClientLog windowLog(ui);
   fakes::FakeNetwork network;
   network.names[Address(127, 0, 0, 1)] = "localhost";
   network.names[Address(10, 0, 0, 1)] = "nas";
@@ -289,7 +293,7 @@ TEST(ClientLogConcurrencyTest, HandlersLogEveryRequestWhileTheListIsEditedAndScr
             (void)ui.AddressValue(row->addressField);
           }
         }
-        LogClientRequest(ui, network, peer, "Mozilla/5.0 (Android; x)", start, clock);
+        LogClientRequest(windowLog, network, peer, "Mozilla/5.0 (Android; x)", start, clock);
       }
       ++finished;
     });

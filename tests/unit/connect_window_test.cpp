@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/main_window.h"
+#include "app/server_controls.h"
 #include "connect/connect_window.h"
 #include "fakes/fake_network_adapters.h"
 #include "fakes/fake_ports.h"
@@ -54,14 +55,15 @@ NetworkAdapter Loopback() {
 // The connect window on its own, over the main window's controls, with a clock the test moves.
 struct ConnectFixture : ::testing::Test {
   fakes::FakeUi ui;
+  WindowAccessSettings access{ui};
   fakes::FakeNetwork network;
   fakes::FakeNetworkAdapters adapters;
   int refusals = 0;
   RefusedDevices refused{[this] { return TimeOfDay{10, 0, refusals++}; }};
   std::vector<std::uint32_t> letIn;
   std::chrono::steady_clock::time_point now{};
-  ConnectWindow window{{ui, network, adapters, refused, [this](std::uint32_t address) { letIn.push_back(address); },
-                        [this] { return now; }}};
+  ConnectWindow window{{ui, access, network, adapters, refused,
+                        [this](std::uint32_t address) { letIn.push_back(address); }, [this] { return now; }}};
 
   void SetUp() override {
     ASSERT_TRUE(ui.OpenMainWindow("main", 640, 480));

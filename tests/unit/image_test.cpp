@@ -67,7 +67,8 @@ TEST(DrawTest, BlendingAPictureIsBlendOverOfEveryPixelItCovers) {
   }
   Image target(20, 12);
   for (int y = 0; y < 12; ++y) {
-    for (int x = 0; x < 20; ++x) target.At(x, y) = Rgba{byte(x * 11), byte(200 - y), byte(x + y * 7), byte(x * 13 + y * 29)};
+    for (int x = 0; x < 20; ++x)
+      target.At(x, y) = Rgba{byte(x * 11), byte(200 - y), byte(x + y * 7), byte(x * 13 + y * 29)};
   }
   constexpr int kLeft = 6, kTop = -3;
   Image expected = target;
@@ -163,7 +164,7 @@ TEST(ChangedAreaTest, TheSmallestRectangleHoldingEveryChangedPixel) {
   struct Case {
     const char* what;
     std::vector<std::pair<int, int>> changed;  // pixels given another colour
-    PixelArea expected;
+    Rect expected;
   };
   const Case cases[] = {
       {"nothing changed", {}, {}},
@@ -182,10 +183,10 @@ TEST(ChangedAreaTest, TheSmallestRectangleHoldingEveryChangedPixel) {
 }
 
 TEST(ChangedAreaTest, AnotherSizeOrNoPictureChangesEverything) {
-  EXPECT_EQ(ChangedArea(Image(4, 4), Image(3, 5)), (PixelArea{0, 0, 3, 5}));
-  EXPECT_EQ(ChangedArea(Image(4, 4), Image()), PixelArea{});
+  EXPECT_EQ(ChangedArea(Image(4, 4), Image(3, 5)), (Rect{0, 0, 3, 5}));
+  EXPECT_EQ(ChangedArea(Image(4, 4), Image()), Rect{});
   EXPECT_TRUE(ChangedArea(Image(4, 4), Image()).Empty());
-  EXPECT_EQ(ChangedArea(Image(), Image(2, 3)), (PixelArea{0, 0, 2, 3}));
+  EXPECT_EQ(ChangedArea(Image(), Image(2, 3)), (Rect{0, 0, 2, 3}));
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ void ServerTest::SetUp() {
     logged_.push_back(request);
   };
   ui.TypeSpin(kPortSpin, 0);
-  StartStopServer(ports_);
+  StartStopServer(ui, ports_);
   ASSERT_EQ(ServerRunning, 1);
   port_ = sockets_.ServerPort();
   ASSERT_GT(port_, 0);
@@ -74,7 +74,7 @@ void ServerTest::SetUp() {
 
 void ServerTest::TearDown() {
   StopPolling();
-  if (ServerRunning) StartStopServer(ports_);
+  if (ServerRunning) StartStopServer(ui, ports_);
   // Closing the server wakes every handler; one still running after this would use a dead
   // fixture.
   if (!handlers_.WaitUntilNoneRuns(std::chrono::seconds(60))) {

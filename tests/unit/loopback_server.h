@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/server_controls.h"
 #include "fakes/fake_program.h"
 #include "platform/socket_network.h"
 #include "server/request_context.h"
@@ -61,7 +62,10 @@ class ServerTest : public ::testing::Test, public fakes::ProgramHarness {
 
   SocketNetwork sockets_;
   Program program_{Ports{ui, text, sockets_, shell, connector, files, keys, adapters}, settings};
-  ServerSetup ports_{ui, sockets_, keys, {}, {}};
+  // The server reads and writes the fake window as the program's server does.
+  WindowAccessSettings access_{ui};
+  WindowClientLog log_{ui};
+  ServerSetup ports_{access_, log_, sockets_, keys, {}};
   HandlerThreads handlers_;
   std::chrono::microseconds pollPause_{200};
   // The longest head a handler has held since this was last set.

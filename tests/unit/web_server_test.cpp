@@ -280,7 +280,7 @@ TEST_F(WebServer, HostileFileNamesAreNeverOpened) {
 }
 
 TEST_F(WebServer, APortInUseIsNamedAndTheServerStaysStopped) {
-  StartStopServer(ports_);  // stop the fixture's server but keep its port busy with another socket
+  StartStopServer(ui, ports_);  // stop the fixture's server but keep its port busy with another socket
   const int busy = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
@@ -291,7 +291,7 @@ TEST_F(WebServer, APortInUseIsNamedAndTheServerStaysStopped) {
   getsockname(busy, reinterpret_cast<sockaddr*>(&address), &length);
   const int port = ntohs(address.sin_port);
   ui.TypeSpin(kPortSpin, port);
-  StartStopServer(ports_);
+  StartStopServer(ui, ports_);
   close(busy);
   EXPECT_EQ(ServerRunning, 0);
   ASSERT_EQ(ui.messages.size(), 1u);
@@ -303,7 +303,7 @@ TEST_F(WebServer, APortInUseIsNamedAndTheServerStaysStopped) {
   EXPECT_TRUE(ui.Control(kPortSpin).enabled);
   EXPECT_EQ(ui.Control(kServerButton).text, "Server starten.");
   ui.TypeSpin(kPortSpin, 70000);
-  StartStopServer(ports_);
+  StartStopServer(ui, ports_);
   EXPECT_EQ(ServerRunning, 0) << "a port above 65535 can't be had";
 }
 
@@ -315,7 +315,7 @@ TEST_F(WebServer, TheButtonStartsAndStopsTheServerAndStoppingClosesConnections) 
   ASSERT_TRUE(WaitFor([&] { return kept.Connected(); }));
   std::this_thread::sleep_for(50ms);  // accepted by a poll
   StopPolling();
-  StartStopServer(ports_);
+  StartStopServer(ui, ports_);
   EXPECT_EQ(ServerRunning, 0);
   EXPECT_EQ(ui.Control(kServerButton).text, "Server starten.");
   EXPECT_TRUE(ui.Control(kPortSpin).enabled);

@@ -46,7 +46,7 @@ std::optional<RECT> PictureControl::HandOver(std::shared_ptr<const Image> pictur
     return all;
   }
   if (before == picture) return std::nullopt;
-  const PixelArea changed = ChangedArea(*before, *picture);
+  const Rect changed = ChangedArea(*before, *picture);
   if (changed.Empty()) return std::nullopt;
   return RECT{changed.x, changed.y, changed.x + changed.width, changed.y + changed.height};
 }

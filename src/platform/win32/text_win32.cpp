@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/latin1.h"
 
 namespace tv {
@@ -43,13 +44,7 @@ TextMask GdiTextRenderer::Rasterise(std::string_view text) {
   const TextSize size = Measure(text);
   TextMask mask;
   if (size.width <= 0 || size.height <= 0) return mask;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  info.bmiHeader.biWidth = size.width;
-  info.bmiHeader.biHeight = -size.height;
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
+  BITMAPINFO info = DibHeader(size.width, size.height);
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   if (!bitmap) return mask;

@@ -76,8 +76,6 @@ void Win32Ui::EnableControl(int control, bool enabled) {
   if (windows.partner) EnableWindow(windows.partner, enabled);
 }
 
-void Win32Ui::SetButtonText(int control, std::string_view text) { SetText(control, text); }
-
 void Win32Ui::SetText(int control, std::string_view text) {
   if (HWND window = controls_.WindowsOf(control).window) SetWindowTextW(window, WideFromLatin1(text).c_str());
 }

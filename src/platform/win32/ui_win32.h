@@ -55,7 +55,6 @@ class Win32Ui final : public Ui {
   int CreateControl(int window, const ControlPlan& plan) override;
   void DestroyControl(int control) override;
   void EnableControl(int control, bool enabled) override;
-  void SetButtonText(int control, std::string_view text) override;
   int SpinValue(int control) override;
   void SetChecked(int control, bool checked) override;
   void SetScrollPage(int control, int page) override;
