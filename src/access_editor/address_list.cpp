@@ -107,6 +107,14 @@ void AddAddressRow(Ui& ui, const ImageTable& images, AddressScrollState& scroll)
   }
 }
 
+void ShowRowIcons(Ui& ui, const ImageTable& images) {
+  std::lock_guard guard(AddressListLock());
+  for (const AddressRow* row = AddressRowList.load(); row; row = row->next) {
+    ui.SetPicture(row->infoButton, images.Get(kInfoIconImage));
+    ui.SetPicture(row->removeButton, images.Get(kRemoveIconImage));
+  }
+}
+
 bool PutAddressInList(Ui& ui, const ImageTable& images, AddressScrollState& scroll, std::uint32_t address) {
   std::lock_guard guard(AddressListLock());
   const auto bottomRow = [&ui, address](bool& listed) {

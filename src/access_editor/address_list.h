@@ -19,6 +19,9 @@ void ScanAddressRows(Ui& ui, Network& network, AddressScrollState& scroll, int c
 // The row's buttons show images 13 (info) and 12 (remove).
 void AddAddressRow(Ui& ui, const ImageTable& images, AddressScrollState& scroll);
 
+// Every row's buttons take images 13 and 12 afresh (once these are made for another DPI).
+void ShowRowIcons(Ui& ui, const ImageTable& images);
+
 // Puts `address` into the list for a device the user allows: into the bottom row when that row is
 // empty, otherwise into a new row made by the add button's rule. When a row holds the address
 // already, nothing changes. False when no row could be made for it.

@@ -1,6 +1,7 @@
 #include "app/label_pictures.h"
 
 #include "app/texts.h"
+#include "shared/dpi_scale.h"
 #include "shared/main_window_layout.h"
 
 namespace tv {
@@ -27,17 +28,17 @@ void DrawMask(Image& target, const TextMask& mask, int x, int y, Rgba colour) {
 
 }  // namespace
 
-void DrawOutlinedText(Image& target, TextRenderer& font, int x, int y, std::string_view text) {
+void DrawOutlinedText(Image& target, TextRenderer& font, int x, int y, std::string_view text, int spread) {
   const TextMask mask = font.Rasterise(text);
   constexpr Rgba kHalo{0, 0, 0, 80};
   constexpr Rgba kInk{255, 255, 255, 255};
   for (int dy = -1; dy <= 1; ++dy) {
-    for (int dx = -1; dx <= 1; ++dx) DrawMask(target, mask, x + dx, y + dy, kHalo);
+    for (int dx = -1; dx <= 1; ++dx) DrawMask(target, mask, x + dx * spread, y + dy * spread, kHalo);
   }
   DrawMask(target, mask, x, y, kInk);
 }
 
-void BuildLabelPictures(ImageTable& images, TextRenderer& font) {
+void BuildLabelPictures(ImageTable& images, TextRenderer& font, int dpi) {
   if (!images.Has(kMainBackdropImage)) return;
   const Image& backdrop = *images.Get(kMainBackdropImage);
   enum class Place { Bottom19, Bottom15, Dash };
@@ -56,28 +57,34 @@ void BuildLabelPictures(ImageTable& images, TextRenderer& font) {
   for (const Label& label : labels) {
     // Each picture is the piece of the backdrop under its control, with the text drawn over it.
     const ControlPlace& place = PlaceOf(label.control);
-    Image picture(place.rect.width, place.rect.height);
-    DrawBlended(picture, backdrop, -place.rect.x, -place.rect.y);
+    const Rect rect = ScaleRect(place.rect, dpi);
+    Image picture(rect.width, rect.height);
+    DrawBlended(picture, backdrop, -rect.x, -rect.y);
     const TextSize size = font.Measure(label.text);
     int x = 0, y = 0;
     switch (label.place) {
-      case Place::Bottom19: y = 19 - size.height; break;
-      case Place::Bottom15: y = 15 - size.height; break;
+      case Place::Bottom19:
+        y = ScaleForDpi(19, dpi) - size.height;
+        break;
+      case Place::Bottom15:
+        y = ScaleForDpi(15, dpi) - size.height;
+        break;
       // The underscore, raised by five pixels, is the dash between the two range fields.
       case Place::Dash:
-        x = (place.rect.width - size.width) / 2;
-        y = -5;
+        x = (rect.width - size.width) / 2;
+        y = ScaleForDpi(-5, dpi);
         break;
     }
-    DrawOutlinedText(picture, font, x, y, label.text);
+    DrawOutlinedText(picture, font, x, y, label.text, ScaleForDpi(1, dpi));
     images.Set(place.picture, std::make_shared<const Image>(std::move(picture)));
   }
 }
 
-void BuildPaneBackdrop(ImageTable& images) {
+void BuildPaneBackdrop(ImageTable& images, int dpi) {
   if (!images.Has(kMainBackdropImage)) return;
-  Image pane(kAddressPaneRect.width, kAddressPaneRect.height);
-  DrawOpaque(pane, *images.Get(kMainBackdropImage), -kAddressPaneRect.x, -kAddressPaneRect.y);
+  const Rect rect = ScaleRect(kAddressPaneRect, dpi);
+  Image pane(rect.width, rect.height);
+  DrawOpaque(pane, *images.Get(kMainBackdropImage), -rect.x, -rect.y);
   images.Set(kPaneBackdropImage, std::make_shared<const Image>(std::move(pane)));
 }
 

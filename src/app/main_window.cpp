@@ -4,8 +4,9 @@
 #include <span>
 
 #include "app/texts.h"
-#include "shared/texts.h"
 #include "assets/catalogue.h"
+#include "platform/scaled_artwork.h"
+#include "shared/texts.h"
 
 namespace tv {
 
@@ -24,29 +25,52 @@ StartUpPictures EmbeddedStartUpPictures() {
   return {assets::kMainBackdrop, assets::kLogoSheet, assets::kAddIcon, assets::kRemoveIcon, assets::kInfoIcon};
 }
 
-bool LoadPictures(ImageTable& images, const StartUpPictures& pictures) {
-  return Load(images, kMainBackdropImage, pictures.mainBackdrop) && Load(images, kLogoSheetImage, pictures.logoSheet);
+std::map<int, StartUpPictures> EmbeddedLargerStartUpPictures() {
+  std::map<int, StartUpPictures> larger;
+  for (const assets::ScaledPictures& scale : assets::LargerScalePictures()) {
+    larger[scale.dpi] = {scale.mainBackdrop, scale.logoSheet, scale.addIcon, scale.removeIcon, scale.infoIcon};
+  }
+  return larger;
 }
 
-bool LoadIcons(ImageTable& images, const StartUpPictures& pictures) {
+Rect MainBackdropRect(int dpi) { return ScaleRect({0, 0, kMainClientWidth, kMainClientHeight}, dpi); }
+
+int IconSize(int dpi) { return ScaleForDpi(16, dpi); }
+
+bool LoadPictures(ImageTable& images, const StartUpPictures& pictures, int dpi) {
+  const Rect client = MainBackdropRect(dpi);
+  std::optional<Image> backdrop = DecodeAtSize(pictures.mainBackdrop, client.width, client.height);
+  if (!backdrop) return false;
+  images.Set(kMainBackdropImage, std::make_shared<const Image>(std::move(*backdrop)));
+  return Load(images, kLogoSheetImage, pictures.logoSheet);
+}
+
+bool LoadIcons(ImageTable& images, const StartUpPictures& pictures, int dpi) {
   const bool all = Load(images, kAddIconImage, pictures.addIcon) &&
                    Load(images, kRemoveIconImage, pictures.removeIcon) &&
                    Load(images, kInfoIconImage, pictures.infoIcon);
   if (!all) return false;
+  const int side = IconSize(dpi);
   for (int number : {kAddIconImage, kRemoveIconImage, kInfoIconImage}) {
-    if (std::optional<Image> small = ResizeSmooth(*images.Get(number), 16, 16)) images.Set(number, std::make_shared<const Image>(std::move(*small)));
+    if (std::optional<Image> small = ResizeSmooth(*images.Get(number), side, side))
+      images.Set(number, std::make_shared<const Image>(std::move(*small)));
   }
   return true;
 }
 
-void BuildLogoPictures(ImageTable& images) {
+void BuildLogoPictures(ImageTable& images, int dpi) {
   if (!images.Has(kLogoSheetImage)) return;
   const Image& sheet = *images.Get(kLogoSheetImage);
-  // The cuts step by 109 rows while the sheet's frames step by 110: the later cuts start one and
-  // two rows above their frames, which is how the logo has always looked.
+  // Three frames stacked in a grid of one-pixel lines, at whatever scale the sheet is drawn for.
+  const int frameWidth = sheet.Width() - 2;
+  const int frameHeight = (sheet.Height() - 4) / 3;
+  const Rect logo = ScaleRect(PlaceOf(kLogoView).rect, dpi);
+  // The cuts step by a frame's height while the sheet's frames step by one row more: the later
+  // cuts start one and two rows above their frames, which is how the logo has always looked.
   for (int n = kLogoNormal; n <= kLogoPressed; ++n) {
-    const Image cut = CopyRect(sheet, 1, 1 + (n - kLogoNormal) * 109, 240, 109);
-    if (std::optional<Image> logo = ResizeSmooth(cut, 150, 68)) images.Set(n, std::make_shared<const Image>(std::move(*logo)));
+    const Image cut = CopyRect(sheet, 1, 1 + (n - kLogoNormal) * frameHeight, frameWidth, frameHeight);
+    if (std::optional<Image> picture = ResizeSmooth(cut, logo.width, logo.height))
+      images.Set(n, std::make_shared<const Image>(std::move(*picture)));
   }
 }
 
@@ -91,7 +115,7 @@ ControlPlan PlanFor(const ControlPlace& place, const ImageTable& images) {
 
 }  // namespace
 
-void CreateMainWindowControls(Ui& ui, const ImageTable& images, const std::function<void()>& scrollBarReady) {
+bool CreateMainWindowControls(Ui& ui, const ImageTable& images, const std::function<void()>& scrollBarReady) {
   // The pane opens just before its first control; when it cannot, its controls are left out.
   enum class Pane { NotYet, Open, Failed } pane = Pane::NotYet;
   for (const ControlPlace& place : kMainWindowLayout) {
@@ -111,6 +135,7 @@ void CreateMainWindowControls(Ui& ui, const ImageTable& images, const std::funct
       if (scrollBarReady) scrollBarReady();
     }
   }
+  return pane == Pane::Open;
 }
 
 }  // namespace tv

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "connect/connect_texts.h"
+#include "platform/scaled_artwork.h"
 #include "shared/program_state.h"
 #include "shared/texts.h"
 #include "status/status_animator.h"
@@ -54,15 +55,8 @@ bool Program::StartUp() {
     ports_.network.CleanupSockets();
     return false;
   }
-  if (!LoadPictures(images_, settings_.pictures)) ShowError(texts::kPicturesFailed);
-  if (!LoadIcons(images_, settings_.pictures)) ShowError(texts::kIconsFailed);
-  if (images_.Has(kMainBackdropImage)) ui.SetWindowBackdrop(kMainWindow, images_.Get(kMainBackdropImage));
-  if (!ports_.text.LoadFont("Arial", 11)) ShowError(texts::kFontFailed);
-
-  BuildLabelPictures(images_, ports_.text);
-  BuildPaneBackdrop(images_);
-  BuildLogoPictures(images_);
-  CreateMainWindowControls(
+  MakePictures(ui.Dpi(), true);
+  paneOpen_ = CreateMainWindowControls(
       ui, images_, [this, &ui] { settings_.startThread([this, &ui] { RunAddressScroller(ui, addressScroll_); }); });
   shownLogo_ = kLogoNormal;
   ui.AddSystemMenuEntry(kConnectMenuEntry, connect_texts::kSystemMenuEntry);
@@ -74,8 +68,45 @@ bool Program::StartUp() {
 
   settings_.startThread([ports = UpdatePorts{ui, ports_.shell, ports_.connector, ports_.files},
                          site = settings_.siteAddress] { UpdateChecker(ports, site); });
-  settings_.startThread([&ui] { RunStatusAnimator(ui, StatusAnimatorOptions{}); });
+  StatusAnimatorOptions animator = settings_.statusAnimator;
+  animator.scale = statusScale_;
+  settings_.startThread([&ui, animator = std::move(animator)] { RunStatusAnimator(ui, animator); });
   return true;
+}
+
+void Program::MakePictures(int dpi, bool report) {
+  Ui& ui = ports_.ui;
+  const StartUpPictures& artwork = ArtworkFor(dpi, settings_.pictures, settings_.largerPictures);
+  images_ = ImageTable{};
+  if (!LoadPictures(images_, artwork, dpi) && report) ShowError(texts::kPicturesFailed);
+  if (!LoadIcons(images_, artwork, dpi) && report) ShowError(texts::kIconsFailed);
+  if (images_.Has(kMainBackdropImage)) ui.SetWindowBackdrop(kMainWindow, images_.Get(kMainBackdropImage));
+  if (!ports_.text.LoadFont("Arial", 11, dpi) && report) ShowError(texts::kFontFailed);
+
+  BuildLabelPictures(images_, ports_.text, dpi);
+  BuildPaneBackdrop(images_, dpi);
+  BuildLogoPictures(images_, dpi);
+  // The animator's thread takes it from here, before its first frame or at its next. At 96 DPI it
+  // shows its own backdrop, the same pixels.
+  std::shared_ptr<const Image> statusBackdrop;
+  if (dpi != kBaseDpi && images_.Has(kMainBackdropImage)) {
+    statusBackdrop = std::make_shared<const Image>(StatusBackdropFrom(*images_.Get(kMainBackdropImage), dpi));
+  }
+  statusScale_->Set(dpi, std::move(statusBackdrop));
+}
+
+void Program::FollowDpiChange() {
+  Ui& ui = ports_.ui;
+  MakePictures(ui.Dpi(), false);
+  if (paneOpen_ && images_.Has(kPaneBackdropImage)) {
+    ui.SetWindowBackdrop(kAddressListPane, images_.Get(kPaneBackdropImage));
+  }
+  for (const ControlPlace& place : kMainWindowLayout) {
+    if (place.picture == kNoImage) continue;
+    ui.SetPicture(place.number, images_.Get(place.number == kLogoView ? shownLogo_ : place.picture));
+  }
+  ShowRowIcons(ui, images_);
+  connect_.FollowDpiChange();
 }
 
 void Program::FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer) {
@@ -117,7 +148,9 @@ bool Program::MainLoopPass() {
     case EventKind::EndRequest:
       exitCode_ = event.exitCode;
       return false;
-    case EventKind::DpiChanged:  // the pictures for the new DPI come with display scaling
+    case EventKind::DpiChanged:
+      FollowDpiChange();
+      return true;
     case EventKind::None:
     case EventKind::Other:
       return true;

@@ -18,6 +18,7 @@
 #include "platform/ui.h"
 #include "server/web_server.h"
 #include "shared/image_table.h"
+#include "status/status_animator.h"
 
 namespace tv {
 
@@ -42,7 +43,11 @@ struct ProgramSettings {
   // How often start-up asks for the foreground before it goes on without it: a platform that
   // keeps refusing must not hold the program at start forever.
   int foregroundRequests = 50;
+  // The main window's pictures as drawn for 100 %, and for the larger scales by their DPI.
   StartUpPictures pictures = EmbeddedStartUpPictures();
+  std::map<int, StartUpPictures> largerPictures = EmbeddedLargerStartUpPictures();
+  // The status animation's pictures and pace; the program hands it the display's DPI.
+  StatusAnimatorOptions statusAnimator = {};
   ThreadStarter startThread = StartDetachedThread;
   // Starts one request handler; the Windows program hands in the system's thread pool.
   ThreadStarter startHandler = StartDetachedThread;
@@ -70,6 +75,11 @@ class Program {
  private:
   void ShowError(std::string_view text);
   void FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer);
+  // The main window's pictures for `dpi`, into images_; with `report`, a failure shows its message.
+  void MakePictures(int dpi, bool report);
+  // After a change of the display's DPI: every picture made anew for it and handed to what shows
+  // it; rows, texts, the scroll position and the log stay as they are.
+  void FollowDpiChange();
   // A control event, by control number.
   void Dispatch(int control);
   // The connect window's way to let a refused device in.
@@ -83,6 +93,9 @@ class Program {
   ServerSetup server_;
   AddressScrollState addressScroll_;
   ImageTable images_;
+  bool paneOpen_ = false;
+  // The status view's DPI, shared with the animator's thread, which outlives nothing it uses.
+  std::shared_ptr<StatusViewScale> statusScale_ = std::make_shared<StatusViewScale>();
   RefusedDevices refused_;
   ConnectWindow connect_;
   int shownLogo_ = -1;

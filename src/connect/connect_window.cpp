@@ -7,6 +7,7 @@
 #include "connect/qr_image.h"
 #include "connect/server_state_text.h"
 #include "server/access_control.h"
+#include "shared/dpi_scale.h"
 #include "shared/ipv4.h"
 #include "shared/numbered.h"
 #include "shared/program_state.h"
@@ -70,14 +71,15 @@ constexpr int kRefusedAddressWidth = 100;
   return kPieces[0];
 }
 
-// The code centred in the window's backdrop, module for module as the generator made it; the
-// backdrop alone for no text.
-[[nodiscard]] std::shared_ptr<const Image> CodePicture(const std::string& text) {
-  Image area(kConnectCodeArea, kConnectCodeArea, kConnectBackdrop);
-  if (const std::optional<Image> code = text.empty() ? std::nullopt : QrCodeImage(text)) {
-    if (code->Width() > kConnectCodeArea) return std::make_shared<const Image>(*code);
-    const int offset = (kConnectCodeArea - code->Width()) / 2;
-    DrawOpaque(area, *code, offset, offset);
+// The code centred in the window's backdrop, module for module as the generator made it for
+// `dpi`, in the code's square at that DPI; the backdrop alone for no text.
+[[nodiscard]] std::shared_ptr<const Image> CodePicture(const std::string& text, int dpi) {
+  const Piece& piece = PieceOf(kConnectCodeView);
+  const Rect square = ScaleRect({piece.x, 0, piece.width, piece.height}, dpi);
+  Image area(square.width, square.height, kConnectBackdrop);
+  if (const std::optional<Image> code = text.empty() ? std::nullopt : QrCodeImage(text, kQrMinimumWidth, dpi)) {
+    if (code->Width() > area.Width() || code->Height() > area.Height()) return std::make_shared<const Image>(*code);
+    DrawOpaque(area, *code, (area.Width() - code->Width()) / 2, (area.Height() - code->Height()) / 2);
   }
   return std::make_shared<const Image>(std::move(area));
 }
@@ -157,7 +159,7 @@ void ConnectWindow::CreateControls() {
         plan.text = connect_texts::kScanOrType;
         break;
       case kConnectCodeView:
-        plan.picture = CodePicture({});
+        plan.picture = CodePicture({}, setup_.ui.Dpi());
         break;
       case kConnectNoNetworkText:
         plan.text = connect_texts::kNoUsableAddress;
@@ -299,7 +301,11 @@ void ConnectWindow::ShowItems(int control, const std::vector<std::string>& items
 void ConnectWindow::ShowCode(const std::string& text) {
   if (text == code_) return;
   code_ = text;
-  setup_.ui.SetPicture(kConnectCodeView, CodePicture(text));
+  setup_.ui.SetPicture(kConnectCodeView, CodePicture(text, setup_.ui.Dpi()));
+}
+
+void ConnectWindow::FollowDpiChange() {
+  if (open_) setup_.ui.SetPicture(kConnectCodeView, CodePicture(code_, setup_.ui.Dpi()));
 }
 
 void ConnectWindow::Place(int control, bool visible, int top) {

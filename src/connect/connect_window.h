@@ -65,6 +65,9 @@ class ConnectWindow {
   // changes what differs.
   void Refresh() { Update(true); }
 
+  // After a change of the display's DPI: the code made anew for it, when the window is open.
+  void FollowDpiChange();
+
   // A control event; false when the control is none of this window's.
   bool HandleControl(int control);
 

@@ -1,5 +1,6 @@
 #include "connect/qr_image.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -7,7 +8,7 @@
 
 namespace tv {
 
-std::optional<Image> QrCodeImage(std::string_view text, int minimumWidth) {
+std::optional<Image> QrCodeImage(std::string_view text, int minimumWidth, int dpi) {
   using qrcodegen::QrCode;
   using qrcodegen::QrSegment;
   const std::vector<std::uint8_t> bytes(text.begin(), text.end());
@@ -21,7 +22,9 @@ std::optional<Image> QrCodeImage(std::string_view text, int minimumWidth) {
   }
 
   const int modules = code->getSize() + 2 * kQrQuietZone;
-  const int scale = minimumWidth > modules ? (minimumWidth + modules - 1) / modules : 1;
+  const int atBase = minimumWidth > modules ? (minimumWidth + modules - 1) / modules : 1;
+  // Whole pixels a module: a reader needs crisp edges more than the exact size.
+  const int scale = std::max(1, atBase * dpi / kBaseDpi);
   const int width = modules * scale;
   constexpr Rgba kDark{0, 0, 0, 255};
   Image image(width, width, Rgba{255, 255, 255, 255});

@@ -22,8 +22,9 @@ struct TextMask {
 class TextRenderer {
  public:
   virtual ~TextRenderer() = default;
-  // A font by face name and size in points, normal weight, high-quality (antialiased) rendering.
-  [[nodiscard]] virtual bool LoadFont(std::string_view face, int points) = 0;
+  // A font by face name and size in points, normal weight, high-quality (antialiased) rendering,
+  // for a display of `dpi` dots per inch: its characters are points x dpi / 72 pixels high.
+  [[nodiscard]] virtual bool LoadFont(std::string_view face, int points, int dpi) = 0;
   [[nodiscard]] virtual TextSize Measure(std::string_view text) = 0;
   [[nodiscard]] virtual TextMask Rasterise(std::string_view text) = 0;
 };

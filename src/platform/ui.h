@@ -133,7 +133,8 @@ class Ui {
   virtual void SetAddressValue(int control, std::uint32_t value) = 0;
 
   // Any thread, and never waiting for the main thread: --------------------------------------
-  // Shows `picture` (or none) in a picture control.
+  // Shows `picture` (or none) in a picture control; and in an image button, but there only from
+  // the main thread (the button is told on its own thread).
   virtual void SetPicture(int control, std::shared_ptr<const Image> picture) = 0;
   [[nodiscard]] virtual bool IsChecked(int control) = 0;
   // An IPv4 field's value, first octet in the lowest byte; a blank part reads as 0.

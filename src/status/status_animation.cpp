@@ -1,5 +1,6 @@
 #include "status/status_animation.h"
 
+#include "shared/dpi_scale.h"
 #include "shared/text.h"
 
 namespace tv {
@@ -43,8 +44,10 @@ StatusFrame StepStatusAnimation(StatusAnimation animation, StatusState current) 
 
   StatusFrame frame;
   for (const StatusSprite& sprite : animation.sprites) {
-    if (sprite.picture)
-      frame.draws.push_back({*sprite.picture, kStatusSpriteX, RoundHalfToEven(sprite.y + animation.bob)});
+    if (!sprite.picture) continue;
+    const float top = sprite.y + animation.bob;
+    frame.draws.push_back({*sprite.picture, kStatusSpriteX, RoundHalfToEven(top)});
+    frame.tops.push_back(top);
   }
 
   animation.bob += animation.bobStep;
@@ -52,6 +55,17 @@ StatusFrame StepStatusAnimation(StatusAnimation animation, StatusState current) 
 
   frame.animation = animation;
   return frame;
+}
+
+std::vector<StatusDraw> StatusDrawsAt(const StatusFrame& frame, int dpi) {
+  if (dpi == kBaseDpi) return frame.draws;
+  std::vector<StatusDraw> draws;
+  for (std::size_t i = 0; i < frame.draws.size(); ++i) {
+    const StatusDraw& draw = frame.draws[i];
+    const double top = i < frame.tops.size() ? frame.tops[i] : draw.y;
+    draws.push_back({draw.picture, ScaleForDpi(draw.x, dpi), RoundHalfToEven(top * dpi / kBaseDpi)});
+  }
+  return draws;
 }
 
 }  // namespace tv

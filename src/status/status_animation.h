@@ -42,6 +42,7 @@ struct StatusDraw {
 struct StatusFrame {
   StatusAnimation animation;      // what the next frame starts from
   std::vector<StatusDraw> draws;  // in drawing order, sprite 0 first
+  std::vector<float> tops;        // each draw's top before it was rounded to a pixel
 };
 
 // The animation as it begins: the current state's picture just above the canvas, sliding in.
@@ -49,5 +50,10 @@ struct StatusFrame {
 
 // One frame: slide, follow a change of `current`, say what to draw, then move the bob.
 [[nodiscard]] StatusFrame StepStatusAnimation(StatusAnimation animation, StatusState current);
+
+// The frame's draws on a canvas made for `dpi`: the animation's positions, which are 96-DPI pixels,
+// scaled before they are rounded, so that a larger canvas moves in steps of a pixel too. At 96
+// DPI the frame's own draws.
+[[nodiscard]] std::vector<StatusDraw> StatusDrawsAt(const StatusFrame& frame, int dpi);
 
 }  // namespace tv

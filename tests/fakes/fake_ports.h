@@ -10,21 +10,32 @@
 #include "platform/network.h"
 #include "platform/shell.h"
 #include "platform/text.h"
+#include "shared/dpi_scale.h"
 
 namespace tv::fakes {
 
 // A deterministic rasteriser: every character is a 6x11 cell whose left five columns are fully
-// covered, so widths and coverage are easy to predict.
+// covered, so widths and coverage are easy to predict. A font loaded for another DPI has cells
+// and a clear column of that DPI's size (at 144: 9x17, the last two columns clear).
 class FakeText final : public TextRenderer {
  public:
   bool failLoadFont = false;
+  // "Arial 11", and at another DPI than 96 "Arial 11 at 144".
   std::vector<std::string> loadedFonts;
 
-  bool LoadFont(std::string_view face, int points) override {
-    loadedFonts.push_back(std::string(face) + " " + std::to_string(points));
-    return !failLoadFont;
+  bool LoadFont(std::string_view face, int points, int dpi) override {
+    loadedFonts.push_back(std::string(face) + " " + std::to_string(points) +
+                          (dpi == kBaseDpi ? "" : " at " + std::to_string(dpi)));
+    if (failLoadFont) return false;
+    dpi_ = dpi;
+    return true;
   }
-  TextSize Measure(std::string_view text) override { return {static_cast<int>(text.size()) * 6, 11}; }
+  [[nodiscard]] int CellWidth() const { return ScaleForDpi(6, dpi_); }
+  [[nodiscard]] int CellHeight() const { return ScaleForDpi(11, dpi_); }
+  [[nodiscard]] int ClearColumns() const { return ScaleForDpi(1, dpi_); }
+  TextSize Measure(std::string_view text) override {
+    return {static_cast<int>(text.size()) * CellWidth(), CellHeight()};
+  }
   TextMask Rasterise(std::string_view text) override {
     const TextSize size = Measure(text);
     TextMask mask{
@@ -32,11 +43,15 @@ class FakeText final : public TextRenderer {
         std::vector<std::uint8_t>(static_cast<std::size_t>(size.width) * static_cast<std::size_t>(size.height))};
     for (int y = 0; y < size.height; ++y) {
       for (int x = 0; x < size.width; ++x) {
-        mask.coverage[static_cast<std::size_t>(y * size.width + x)] = x % 6 == 5 ? 0 : 255;
+        const bool clear = x % CellWidth() >= CellWidth() - ClearColumns();
+        mask.coverage[static_cast<std::size_t>(y * size.width + x)] = clear ? 0 : 255;
       }
     }
     return mask;
   }
+
+ private:
+  int dpi_ = kBaseDpi;
 };
 
 // A network with no server: a test that needs one uses the real posix adapter on loopback.

@@ -49,13 +49,45 @@ PNGS[FAVICON] = ((32, 32), "RGBA")
 for _touch in TOUCH_ICONS:
     PNGS[_touch] = ((180, 180), "RGB")
 
+
+# The main window's pictures are drawn for these display scales too (the DPI each stands for),
+# each in a folder of its own named after its percentage; the program scales a 96-DPI figure by
+# rounding to the nearest pixel, halves away from zero, and each picture has exactly the size the
+# program asks for at that DPI.
+LARGER_DPIS = (120, 144, 168, 192)
+
+
+def at_dpi(v, dpi):
+    return (v * dpi + 48) // 96
+
+
+def scaled_dir(dpi):
+    return PICS + f"{dpi * 100 // 96}/"
+
+
+LOGO_FRAME = (240, 109)
+for _dpi in LARGER_DPIS:
+    _dir = scaled_dir(_dpi)
+    _frame_w, _frame_h = at_dpi(LOGO_FRAME[0], _dpi), at_dpi(LOGO_FRAME[1], _dpi)
+    PNGS[_dir + "main_backdrop.png"] = ((at_dpi(640, _dpi), at_dpi(480, _dpi)), "RGBA")
+    PNGS[_dir + "logo_sheet.png"] = ((_frame_w + 2, 3 * _frame_h + 4), "RGBA")
+    for _kind in ("add", "remove", "info"):
+        PNGS[_dir + f"{_kind}_icon.png"] = ((at_dpi(20, _dpi), at_dpi(20, _dpi)), "RGBA")
+    for _name in ("serving", "no_access", "stopped"):
+        PNGS[_dir + f"{_name}.png"] = ((at_dpi(100, _dpi), at_dpi(101, _dpi)), "RGBA")
+
 PNG_COLOUR_TYPE = {"RGB": 2, "RGBA": 6}
 SCREEN = (80, 80, 141, 212)
 GRID = (77, 142, 0, 255)
-GRID_ROWS, GRID_COLS = (0, 110, 220, 330), (0, 241)
-FRAME_TOPS = (1, 111, 221)          # interiors are 240x109 from (1, top)
-CUT_TOPS = (1, 110, 219)            # where the program actually cuts its 240x109 areas
 ICON_SIZES = (16, 32, 48, 256)
+
+
+def logo_geometry(frame_h):
+    """The grid's rows, where the frames' interiors start, and where the program cuts them: a
+    step of the frame's height, not of the grid's pitch, so the second and third cuts start one
+    and two rows above their frames."""
+    rows = tuple((frame_h + 1) * i for i in range(4))
+    return rows, tuple(r + 1 for r in rows[:3]), tuple(1 + frame_h * i for i in range(3))
 
 
 class Problems(list):
@@ -113,34 +145,37 @@ def transparent_outside(im, radius):
                if math.hypot(x + 0.5 - cx, y + 0.5 - cy) > radius)
 
 
-def check_logo(p, im):
+def check_logo(p, im, name="logo_sheet"):
     px = im.load()
     w, h = im.size
-    for y in GRID_ROWS:
-        p.check(all(px[x, y] == GRID for x in range(w)), f"logo_sheet: row {y} is not entirely the grid colour")
-    for x in GRID_COLS:
-        p.check(all(px[x, y] == GRID for y in range(h)), f"logo_sheet: column {x} is not entirely the grid colour")
-    others = [y for y in range(h) if y not in GRID_ROWS and all(px[x, y] == GRID for x in range(w))]
-    p.check(not others, f"logo_sheet: extra grid-coloured rows {others}")
-    others = [x for x in range(w) if x not in GRID_COLS and all(px[x, y] == GRID for y in range(h))]
-    p.check(not others, f"logo_sheet: extra grid-coloured columns {others}")
-    for i, top in enumerate(FRAME_TOPS):
-        frame = im.crop((1, top, 241, top + 109))
+    frame_w, frame_h = w - 2, (h - 4) // 3
+    grid_rows, frame_tops, cut_tops = logo_geometry(frame_h)
+    grid_cols = (0, w - 1)
+    for y in grid_rows:
+        p.check(all(px[x, y] == GRID for x in range(w)), f"{name}: row {y} is not entirely the grid colour")
+    for x in grid_cols:
+        p.check(all(px[x, y] == GRID for y in range(h)), f"{name}: column {x} is not entirely the grid colour")
+    others = [y for y in range(h) if y not in grid_rows and all(px[x, y] == GRID for x in range(w))]
+    p.check(not others, f"{name}: extra grid-coloured rows {others}")
+    others = [x for x in range(w) if x not in grid_cols and all(px[x, y] == GRID for y in range(h))]
+    p.check(not others, f"{name}: extra grid-coloured columns {others}")
+    for i, top in enumerate(frame_tops):
+        frame = im.crop((1, top, 1 + frame_w, top + frame_h))
         box = frame.getchannel("A").getbbox()
-        if not p.check(box is not None, f"logo_sheet: frame {i} is empty"):
+        if not p.check(box is not None, f"{name}: frame {i} is empty"):
             continue
         # The program's cuts start up to two rows above a frame, so the mark keeps its distance.
-        margin = min(box[0], box[1], 240 - box[2], 109 - box[3])
-        p.check(margin >= 3, f"logo_sheet: frame {i} drawing comes within {margin} px of its edge {box}")
-        p.check(box[2] - box[0] > 150, f"logo_sheet: frame {i} mark is only {box[2] - box[0]} px wide")
+        margin = min(box[0], box[1], frame_w - box[2], frame_h - box[3])
+        p.check(margin >= 3, f"{name}: frame {i} drawing comes within {margin} px of its edge {box}")
+        p.check(box[2] - box[0] > frame_w * 5 // 8, f"{name}: frame {i} mark is only {box[2] - box[0]} px wide")
     # What the program cuts must not reach into the next frame's drawing either.
-    for i, top in enumerate(CUT_TOPS):
-        cut = im.crop((1, top, 241, top + 109))
-        rows = [y for y in range(109) if top + y not in GRID_ROWS]
+    for i, top in enumerate(cut_tops):
+        cut = im.crop((1, top, 1 + frame_w, top + frame_h))
+        rows = [y for y in range(frame_h) if top + y not in grid_rows]
         a = cut.getchannel("A").load()
-        edge_rows = [y for y in rows if y < 3 or y > 105]
-        p.check(all(a[x, y] == 0 for y in edge_rows for x in range(240)),
-                f"logo_sheet: cut {i} at row {top} has drawing on its border rows")
+        edge_rows = [y for y in rows if y < 3 or y > frame_h - 4]
+        p.check(all(a[x, y] == 0 for y in edge_rows for x in range(frame_w)),
+                f"{name}: cut {i} at row {top} has drawing on its border rows")
 
 
 def check_icon_file(p, path):
@@ -190,19 +225,22 @@ def check_tree(root):
         if im is not None:
             images[rel] = im
 
+    for folder in (PICS,) + tuple(scaled_dir(dpi) for dpi in LARGER_DPIS):
+        backdrop = images.get(folder + "main_backdrop.png")
+        if backdrop is not None and backdrop.mode == "RGBA":
+            p.check(backdrop.getchannel("A").getextrema() == (255, 255), f"{folder}main_backdrop: not fully opaque")
+        logo = images.get(folder + "logo_sheet.png")
+        if logo is not None and logo.mode == "RGBA":
+            check_logo(p, logo, folder + "logo_sheet")
+
     backdrop = images.get(PICS + "main_backdrop.png")
     if backdrop is not None and backdrop.mode == "RGBA":
-        p.check(backdrop.getchannel("A").getextrema() == (255, 255), "main_backdrop: not fully opaque")
         status = images.get(PICS + "status_backdrop.png")
         if status is not None:
             x, y, w, h = SCREEN
             crop = backdrop.crop((x, y, x + w, y + h)).convert("RGB")
             p.check(crop.tobytes() == status.convert("RGB").tobytes(),
                     "status_backdrop: differs from the screen area of main_backdrop")
-
-    logo = images.get(PICS + "logo_sheet.png")
-    if logo is not None and logo.mode == "RGBA":
-        check_logo(p, logo)
 
     # Shapes on a clear ground: corners transparent and something substantial drawn.
     for rel, im in images.items():

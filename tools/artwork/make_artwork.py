@@ -35,6 +35,42 @@ BROWSER_ICONS = "src/assets/browser_icons/"
 LANCZOS = Image.Resampling.LANCZOS
 BILINEAR = Image.Resampling.BILINEAR
 
+# The display scales the main window's pictures are drawn for, as a factor of 100 %, and the
+# DPI each stands for. At 1 (an int, so that every figure keeps its type) the pictures are the
+# ones the program has always shown; the others are drawn at their scale, never enlarged.
+BASE_DPI = 96
+SCALES = (1, 1.25, 1.5, 1.75, 2)
+
+
+def dpi_of(k):
+    return round(BASE_DPI * k)
+
+
+def scale_for_dpi(v, dpi):
+    """A 96-DPI figure at dpi, rounded to the nearest pixel, halves away from zero: the
+    program's own rule, so that a picture drawn here has exactly the size the program asks
+    for."""
+    scaled = abs(v) * dpi
+    r = (scaled + BASE_DPI // 2) // BASE_DPI
+    return r if v >= 0 else -r
+
+
+def scale_rect(rect, dpi):
+    """A rectangle at dpi, each edge rounded on its own, as the program scales its own."""
+    x, y, w, h = rect
+    left, top = scale_for_dpi(x, dpi), scale_for_dpi(y, dpi)
+    return left, top, scale_for_dpi(x + w, dpi) - left, scale_for_dpi(y + h, dpi) - top
+
+
+def ik(v, k):
+    """A whole-pixel figure (a line's width, a shift) at scale k; itself at 1."""
+    return v if k == 1 else int(round(v * k))
+
+
+def scale_dir(k):
+    """Where the pictures of scale k go, below src/assets/pictures/."""
+    return "" if k == 1 else f"{dpi_of(k) * 100 // BASE_DPI}/"
+
 
 # ----------------------------------------------------------------------------------------------
 # Small drawing toolkit
@@ -315,7 +351,7 @@ def ray_mask(size, origin, a0, a1, seed, reach=2500):
     return m
 
 
-def flare_layer(base, centre, radius, colour, opacity, ring=0.0, soft=1.5):
+def flare_layer(base, centre, radius, colour, opacity, ring=0.0, soft=1.5, k=1):
     x, y = centre
     m = shape_mask(base.size, 4, lambda d, s: d.ellipse(((x - radius) * s, (y - radius) * s,
                                                           (x + radius) * s, (y + radius) * s), fill=255))
@@ -326,19 +362,19 @@ def flare_layer(base, centre, radius, colour, opacity, ring=0.0, soft=1.5):
         r2 = radius * 1.0
         rm = shape_mask(base.size, 4, lambda d, s: d.ellipse(((x - r2) * s, (y - r2) * s,
                                                                (x + r2) * s, (y + r2) * s),
-                                                              outline=255, width=max(1, int(1.5 * s))))
-        base = paint(base, colour, blur(rm, 0.8), ring)
+                                                              outline=255, width=max(1, int(1.5 * s * k))))
+        base = paint(base, colour, blur(rm, 0.8 * k), ring)
     return base
 
 
-def draw_background(size):
+def draw_background(size, k=1):
     w, h = size
-    glow_at = (180.0, 90.0)
+    glow_at = (180.0 * k, 90.0 * k)
 
     def bg(x, y):
         t = clamp(0.62 * y / h + 0.38 * x / w)
         c = ramp([(0.0, (150, 214, 58)), (0.45, (104, 182, 32)), (1.0, (52, 124, 14))], t)
-        g = clamp(1 - math.hypot(x - glow_at[0], y - glow_at[1]) / 420.0) ** 2
+        g = clamp(1 - math.hypot(x - glow_at[0], y - glow_at[1]) / (420.0 * k)) ** 2
         c = mix(c, (196, 240, 110), 0.35 * g)
         # Gentle darkening in the far corners.
         v = clamp(math.hypot((x - w * 0.45) / (w * 0.75), (y - h * 0.45) / (h * 0.75)) - 0.55) * 0.9
@@ -347,24 +383,25 @@ def draw_background(size):
     img = field(size, bg, step=2).convert("RGBA")
 
     # Light rays fanning from above the device; quieter where the controls sit.
-    rays = blur(ray_mask(size, (200, -140), 20, 160, seed=11), 3.5)
-    falloff = radial(size, (200, -140), 640, [(0.0, 255), (0.35, 200), (1.0, 0)], step=4, mode="L")
-    calm = blur(shape_mask(size, 1, lambda d, s: d.rectangle((290, 85, 640, 380), fill=255)), 30)
+    rays = blur(ray_mask(size, (200 * k, -140 * k), 20, 160, seed=11, reach=2500 * k), 3.5 * k)
+    falloff = radial(size, (200 * k, -140 * k), 640 * k, [(0.0, 255), (0.35, 200), (1.0, 0)], step=4, mode="L")
+    calm = blur(shape_mask(size, 1, lambda d, s: d.rectangle((290 * k, 85 * k, 640 * k, 380 * k), fill=255)), 30 * k)
     quiet = calm.point(lambda v: 255 - int(v * 0.6))
     img = paint(img, (236, 255, 200), multiply(rays, falloff, quiet), 0.30)
 
     # The light source in the top right corner and its lens flares.
-    src = (598.0, 34.0)
-    img = paint(img, (255, 255, 230), radial(size, src, 120, [(0.0, 255), (0.15, 150), (1.0, 0)], step=2, mode="L"), 0.75)
+    src = (598.0 * k, 34.0 * k)
+    img = paint(img, (255, 255, 230),
+                radial(size, src, 120 * k, [(0.0, 255), (0.15, 150), (1.0, 0)], step=2, mode="L"), 0.75)
     streak = Image.new("L", size, 0)
     sd = ImageDraw.Draw(streak)
-    sd.line((src[0] - 150, src[1], src[0] + 150, src[1]), fill=255, width=2)
-    sd.line((src[0], src[1] - 70, src[0], src[1] + 70), fill=160, width=1)
-    streak = multiply(blur(streak, 1.2), radial(size, src, 150, [(0.0, 255), (1.0, 0)], step=2, mode="L"))
+    sd.line((src[0] - 150 * k, src[1], src[0] + 150 * k, src[1]), fill=255, width=ik(2, k))
+    sd.line((src[0], src[1] - 70 * k, src[0], src[1] + 70 * k), fill=160, width=ik(1, k))
+    streak = multiply(blur(streak, 1.2 * k), radial(size, src, 150 * k, [(0.0, 255), (1.0, 0)], step=2, mode="L"))
     img = paint(img, (255, 255, 240), streak, 0.8)
-    img = paint(img, (255, 255, 255), radial(size, src, 9, [(0.0, 255), (0.6, 230), (1.0, 0)], step=1, mode="L"))
+    img = paint(img, (255, 255, 255), radial(size, src, 9 * k, [(0.0, 255), (0.6, 230), (1.0, 0)], step=1, mode="L"))
 
-    direction = (-556.0, 130.0)      # the flare chain runs along the top of the window
+    direction = (-556.0 * k, 130.0 * k)      # the flare chain runs along the top of the window
     ghosts = [
         (0.09, 7, (255, 255, 210), 0.30, 0.0),
         (0.17, 16, (220, 255, 150), 0.16, 0.10),
@@ -376,7 +413,8 @@ def draw_background(size):
         (1.05, 12, (255, 255, 220), 0.16, 0.0),
     ]
     for t, r, colour, op, ring in ghosts:
-        img = flare_layer(img, (src[0] + direction[0] * t, src[1] + direction[1] * t), r, colour, op, ring)
+        img = flare_layer(img, (src[0] + direction[0] * t, src[1] + direction[1] * t), r * k, colour, op, ring,
+                          soft=1.5 * k, k=k)
     return img
 
 
@@ -392,102 +430,115 @@ def circle_mask(size, centre, radius, scale=4):
         ((cx - radius) * s, (cy - radius) * s, (cx + radius) * s - 1, (cy + radius) * s - 1), fill=255))
 
 
-def draw_screen(size):
+def screen_box(k):
+    """The device's screen, where the status view stands: hard-edged on whole pixels."""
+    return scale_rect(SCREEN_BOX, dpi_of(k))
+
+
+def draw_screen(k=1):
     """The device's glass: dark green with rays of light behind the shield."""
-    sx, sy, sw, sh = SCREEN_BOX
+    sx, sy, sw, sh = screen_box(k)
     local = (sw, sh)
-    centre = (70.0, 111.0)            # centre of the shield drawn at (20, 61)
+    centre = (70.0 * k, 111.0 * k)            # centre of the shield drawn at (20, 61)
     glass = linear(local, (0, 0), (sw * 0.3, sh), [(0.0, (30, 86, 38)), (0.5, (16, 62, 26)), (1.0, (8, 38, 16))])
     glass = glass.convert("RGBA")
-    glow = radial(local, centre, (95, 110), [(0.0, 255), (0.5, 120), (1.0, 0)], mode="L")
+    glow = radial(local, centre, (95 * k, 110 * k), [(0.0, 255), (0.5, 120), (1.0, 0)], mode="L")
     glass = paint(glass, (84, 190, 70), glow, 0.55)
     big = (sw * 4, sh * 4)
-    rays = ray_mask(big, (centre[0] * 4, centre[1] * 4), 0, 360, seed=5).reduce(4)
-    rays = multiply(blur(rays, 0.8), radial(local, centre, 120, [(0.0, 255), (0.3, 230), (1.0, 0)], mode="L"))
+    rays = ray_mask(big, (centre[0] * 4, centre[1] * 4), 0, 360, seed=5, reach=2500 * k).reduce(4)
+    rays = multiply(blur(rays, 0.8 * k), radial(local, centre, 120 * k, [(0.0, 255), (0.3, 230), (1.0, 0)], mode="L"))
     glass = paint(glass, (150, 240, 120), rays, 0.30)
     # Glass glare: a broad diagonal sheen over the upper left.
     sheen = Image.new("L", local, 0)
     ImageDraw.Draw(sheen).polygon([(0, 0), (sw * 0.95, 0), (0, sh * 0.62)], fill=255)
-    sheen = multiply(blur(sheen, 3), linear(local, (0, 0), (sw * 0.5, sh * 0.5),
-                                            [(0.0, (255,) * 3), (1.0, (0,) * 3)]).convert("L"))
+    sheen = multiply(blur(sheen, 3 * k), linear(local, (0, 0), (sw * 0.5, sh * 0.5),
+                                                [(0.0, (255,) * 3), (1.0, (0,) * 3)]).convert("L"))
     glass = paint(glass, (220, 255, 220), sheen, 0.13)
     # A faint shade along the top and left edges where the bezel meets the glass.
     edge = Image.new("L", local, 0)
-    ImageDraw.Draw(edge).rectangle((0, 0, sw - 1, sh - 1), outline=255, width=1)
-    glass = paint(glass, (0, 20, 6), blur(edge, 1.2), 0.7)
+    ImageDraw.Draw(edge).rectangle((0, 0, sw - 1, sh - 1), outline=255, width=ik(1, k))
+    glass = paint(glass, (0, 20, 6), blur(edge, 1.2 * k), 0.7)
     return glass
 
 
-def draw_device(size):
+def body_box(k):
+    return tuple(v * k for v in BODY)
+
+
+def draw_device(size, k=1):
     """The handheld device on its own transparent layer."""
-    x0, y0, x1, y1 = BODY
+    x0, y0, x1, y1 = body = body_box(k)
+    radius = BODY_RADIUS * k
     layer = Image.new("RGBA", size, (0, 0, 0, 0))
-    outer = rounded_mask(size, BODY, BODY_RADIUS)
-    inset = 3.5
-    inner = rounded_mask(size, (x0 + inset, y0 + inset, x1 - inset, y1 - inset), BODY_RADIUS - inset)
+    outer = rounded_mask(size, body, radius)
+    inset = 3.5 * k
+    inner = rounded_mask(size, (x0 + inset, y0 + inset, x1 - inset, y1 - inset), radius - inset)
 
     metal = linear(size, (x0, y0), (x1, y1), [
         (0.0, (250, 252, 252)), (0.18, (176, 182, 186)), (0.38, (236, 240, 242)), (0.55, (128, 134, 140)),
         (0.75, (212, 216, 220)), (1.0, (96, 100, 106))], step=2)
     layer = paint_image(layer, metal, outer)
     # A darker hairline just outside the metal so the rim reads against the bright ground.
-    ring = ImageChops.subtract(outer, rounded_mask(size, (x0 + 0.8, y0 + 0.8, x1 - 0.8, y1 - 0.8), BODY_RADIUS - 0.8))
+    hair = 0.8 * k
+    ring = ImageChops.subtract(outer, rounded_mask(size, (x0 + hair, y0 + hair, x1 - hair, y1 - hair), radius - hair))
     layer = paint(layer, (40, 46, 50), ring, 0.7)
 
     body = linear(size, (x0, y0), (x1 * 0.8, y1), [(0.0, (44, 48, 50)), (0.35, (18, 20, 22)), (1.0, (4, 5, 6))], step=2)
     layer = paint_image(layer, body, inner)
     # Gloss along the left flank and top of the black body.
     sheen = Image.new("L", size, 0)
-    ImageDraw.Draw(sheen).polygon([(x0, y0), (x0 + 120, y0), (x0, y0 + 220)], fill=255)
-    sheen = multiply(blur(sheen, 10), inner)
+    ImageDraw.Draw(sheen).polygon([(x0, y0), (x0 + 120 * k, y0), (x0, y0 + 220 * k)], fill=255)
+    sheen = multiply(blur(sheen, 10 * k), inner)
     layer = paint(layer, (255, 255, 255), sheen, 0.10)
     # Inner edge of the black body catches a little light at the top.
-    lip = ImageChops.subtract(inner, shifted(inner, 0, 2))
+    lip = ImageChops.subtract(inner, shifted(inner, 0, ik(2, k)))
     layer = paint(layer, (120, 126, 130), lip, 0.5)
 
     # Bezel shade round the screen, then the glass itself (hard-edged, exactly on its rectangle).
-    sx, sy, sw, sh = SCREEN_BOX
-    frame = rounded_mask(size, (sx - 3, sy - 3, sx + sw + 3, sy + sh + 3), 3)
+    sx, sy, sw, sh = screen_box(k)
+    bezel = 3 * k
+    frame = rounded_mask(size, (sx - bezel, sy - bezel, sx + sw + bezel, sy + sh + bezel), 3 * k)
     layer = paint(layer, (0, 0, 0), frame)
-    lower_lip = rounded_mask(size, (sx - 3, sy + sh, sx + sw + 3, sy + sh + 3), 2)
+    lower_lip = rounded_mask(size, (sx - bezel, sy + sh, sx + sw + bezel, sy + sh + bezel), 2 * k)
     layer = paint(layer, (70, 76, 80), lower_lip, 0.35)
-    layer.paste(draw_screen(size).convert("RGBA"), (sx, sy))
+    layer.paste(draw_screen(k).convert("RGBA"), (sx, sy))
 
     # Speaker slot and camera dot in the top bezel are left out: the maker's mark goes there.
     # Round button under the screen.
-    bc, br = BUTTON_CENTRE, BUTTON_RADIUS
-    layer = paint(layer, (0, 0, 0), blur(circle_mask(size, (bc[0], bc[1] + 1), br + 1), 1.2), 0.8)
+    bc, br = (BUTTON_CENTRE[0] * k, BUTTON_CENTRE[1] * k), BUTTON_RADIUS * k
+    layer = paint(layer, (0, 0, 0), blur(circle_mask(size, (bc[0], bc[1] + 1 * k), br + 1 * k), 1.2 * k), 0.8)
     button_metal = linear(size, (bc[0] - br, bc[1] - br), (bc[0] + br, bc[1] + br),
                           [(0.0, (246, 248, 250)), (0.45, (150, 156, 162)), (1.0, (214, 218, 222))])
     layer = paint_image(layer, button_metal, circle_mask(size, bc, br))
     face = linear(size, (0, bc[1] - br), (0, bc[1] + br), [(0.0, (10, 12, 12)), (1.0, (46, 50, 54))])
-    layer = paint_image(layer, face, circle_mask(size, bc, br - 2.5))
+    layer = paint_image(layer, face, circle_mask(size, bc, br - 2.5 * k))
     glyph = shape_mask(size, 8, lambda d, s: d.rounded_rectangle(
-        ((bc[0] - 5.5) * s, (bc[1] - 5.5) * s, (bc[0] + 5.5) * s, (bc[1] + 5.5) * s),
-        radius=2.2 * s, outline=255, width=int(1.1 * s)))
+        ((bc[0] - 5.5 * k) * s, (bc[1] - 5.5 * k) * s, (bc[0] + 5.5 * k) * s, (bc[1] + 5.5 * k) * s),
+        radius=2.2 * k * s, outline=255, width=int(1.1 * s * k)))
     layer = paint(layer, (170, 176, 180), glyph, 0.85)
     return layer
 
 
-def draw_main_backdrop():
-    size = (640, 480)
-    img = draw_background(size)
-    device = draw_device(size)
-    body = rounded_mask(size, BODY, BODY_RADIUS)
+def draw_main_backdrop(k=1):
+    dpi = dpi_of(k)
+    size = (scale_for_dpi(640, dpi), scale_for_dpi(480, dpi))
+    img = draw_background(size, k)
+    device = draw_device(size, k)
+    body = rounded_mask(size, body_box(k), BODY_RADIUS * k)
 
     # Reflection on the glossy surface below the device.
-    x0, y0, x1, y1 = BODY
-    gap = 3
+    y0, y1 = ik(BODY[1], k), ik(BODY[3], k)
+    gap = ik(3, k)
     flipped = device.crop((0, y0, size[0], y1)).transpose(Image.Transpose.FLIP_TOP_BOTTOM)
     mirror = Image.new("RGBA", size, (0, 0, 0, 0))
     mirror.paste(flipped, (0, y1 + gap))
-    fade_mask = linear(size, (0, y1 + gap), (0, y1 + gap + 75), [(0.0, (255,) * 3), (1.0, (0,) * 3)]).convert("L")
+    fade_mask = linear(size, (0, y1 + gap), (0, y1 + gap + 75 * k), [(0.0, (255,) * 3), (1.0, (0,) * 3)]).convert("L")
     alpha = multiply(mirror.getchannel("A"), fade_mask)
     mirror.putalpha(fade(alpha, 0.30))
     img = Image.alpha_composite(img, mirror)
 
     # Contact shadow, then the device itself.
-    shadow = blur(shifted(body, 7, 9), 9)
+    shadow = blur(shifted(body, ik(7, k), ik(9, k)), 9 * k)
     img = paint(img, (10, 40, 0), shadow, 0.45)
     img = Image.alpha_composite(img, device)
     img.putalpha(255)
@@ -508,18 +559,26 @@ WORD = "Zorvane"
 LOGO_MARK_CENTRE_Y = 47        # rows from the top of a 109-row frame
 
 
-def render_logo_frame(state, S=4):
-    w, h = LOGO_FRAME
+def logo_frame(k):
+    """A frame's interior at scale k, in whole pixels."""
+    dpi = dpi_of(k)
+    return scale_for_dpi(LOGO_FRAME[0], dpi), scale_for_dpi(LOGO_FRAME[1], dpi)
+
+
+def render_logo_frame(state, S=4, k=1):
+    w, h = logo_frame(k)
     W, H = w * S, h * S
-    font = load_font(46 * S)
-    stroke = int(3.0 * S)
+    # u: one pixel of the 100 % frame, in pixels of the drawing.
+    u = S * k
+    font = load_font(ik(46 * S, k))
+    stroke = int(3.0 * u)
     bb = font.getbbox(WORD, stroke_width=stroke)
     tw, th = bb[2] - bb[0], bb[3] - bb[1]
-    press = S if state == "pressed" else 0
+    press = u if state == "pressed" else 0
     # Centred across; a little above the middle, so on the device's top bezel the mark sits
     # midway between the rim and the screen.
     ox = (W - tw) / 2 - bb[0]
-    oy = LOGO_MARK_CENTRE_Y * S - th / 2 - bb[1] + press
+    oy = LOGO_MARK_CENTRE_Y * u - th / 2 - bb[1] + press
     img = Image.new("RGBA", (W, H), (0, 0, 0, 0))
 
     def text_mask(sw):
@@ -532,15 +591,15 @@ def render_logo_frame(state, S=4):
     top, bottom = oy + bb[1] + stroke, oy + bb[3] - stroke
 
     if state == "pressed":
-        plate_box = (7 * S, 12 * S, W - 7 * S, 84 * S)
+        plate_box = (7 * u, 12 * u, W - 7 * u, 84 * u)
         plate = Image.new("L", (W, H), 0)
-        ImageDraw.Draw(plate).rounded_rectangle(plate_box, radius=20 * S, fill=255)
+        ImageDraw.Draw(plate).rounded_rectangle(plate_box, radius=20 * u, fill=255)
         img = paint(img, (0, 0, 0), plate)
         # Inner shade at the top of the plate gives it a pushed-in look.
-        top_edge = ImageChops.subtract(plate, shifted(plate, 0, 5 * S))
-        bottom_edge = ImageChops.subtract(plate, shifted(plate, 0, -2 * S))
-        img = paint(img, (255, 255, 255), multiply(blur(bottom_edge, S), plate), 0.14)
-        img = paint(img, (0, 0, 0), multiply(blur(top_edge, 3 * S), plate), 0.6)
+        top_edge = ImageChops.subtract(plate, shifted(plate, 0, ik(5 * S, k)))
+        bottom_edge = ImageChops.subtract(plate, shifted(plate, 0, -ik(2 * S, k)))
+        img = paint(img, (255, 255, 255), multiply(blur(bottom_edge, u), plate), 0.14)
+        img = paint(img, (0, 0, 0), multiply(blur(top_edge, 3 * u), plate), 0.6)
 
     if state == "normal":
         outline_col, letter_stops = (234, 246, 226), [(0.0, (52, 84, 28)), (1.0, (14, 30, 6))]
@@ -553,7 +612,7 @@ def render_logo_frame(state, S=4):
         halo_col, halo_op = None, 0
 
     if halo_col is not None:
-        img = paint(img, halo_col, blur(text_mask(stroke + 2 * S), 3 * S), halo_op)
+        img = paint(img, halo_col, blur(text_mask(stroke + ik(2 * S, k)), 3 * u), halo_op)
     outline_fill = linear((W, H), (0, top), (0, bottom),
                           [(0.0, (255, 255, 255)), (1.0, mix(outline_col, (150, 170, 140), 0.5))], step=S)
     outline_fill = Image.blend(outline_fill, Image.new("RGB", (W, H), outline_col), 0.5)
@@ -571,15 +630,24 @@ def render_logo_frame(state, S=4):
     return img
 
 
-def draw_logo_sheet():
-    sheet = Image.new("RGBA", (242, 331), (0, 0, 0, 0))
+def logo_grid(k):
+    """The sheet's size and its grid's rows and columns: three frames stacked, each in a
+    one-pixel line at every scale."""
+    w, h = logo_frame(k)
+    rows = tuple((h + 1) * i for i in range(4))
+    return (w + 2, rows[-1] + 1), rows, (0, w + 1)
+
+
+def draw_logo_sheet(k=1):
+    size, rows, columns = logo_grid(k)
+    sheet = Image.new("RGBA", size, (0, 0, 0, 0))
     for i, state in enumerate(("normal", "hover", "pressed")):
-        sheet.paste(render_logo_frame(state), (1, 1 + 110 * i))
+        sheet.paste(render_logo_frame(state, k=k), (1, 1 + rows[1] * i))
     d = ImageDraw.Draw(sheet)
-    for y in (0, 110, 220, 330):
-        d.line((0, y, 241, y), fill=LOGO_GRID_RGBA)
-    for x in (0, 241):
-        d.line((x, 0, x, 330), fill=LOGO_GRID_RGBA)
+    for y in rows:
+        d.line((0, y, columns[1], y), fill=LOGO_GRID_RGBA)
+    for x in columns:
+        d.line((x, 0, x, rows[-1]), fill=LOGO_GRID_RGBA)
     return sheet
 
 
@@ -587,8 +655,14 @@ def draw_logo_sheet():
 # Small list icons
 # ----------------------------------------------------------------------------------------------
 
-def render_icon(kind, size=20, S=16):
+ICON_SIZE = 20
+
+
+def render_icon(kind, size=ICON_SIZE, S=16):
     W = size * S
+    # The drawing is laid out for a picture of ICON_SIZE pixels; a larger one is the same drawing
+    # at its scale.
+    u = S * size / ICON_SIZE
     img = Image.new("RGBA", (W, W), (0, 0, 0, 0))
     blue = [(0.0, (120, 186, 255)), (0.5, (34, 112, 226)), (1.0, (14, 64, 160))]
     red = [(0.0, (255, 128, 112)), (0.5, (222, 38, 30)), (1.0, (140, 12, 8))]
@@ -596,7 +670,7 @@ def render_icon(kind, size=20, S=16):
     m = Image.new("L", (W, W), 0)
     d = ImageDraw.Draw(m)
     if kind in ("add", "remove"):
-        arm, thick = 8.2 * S, 2.0 * S     # half length, half thickness
+        arm, thick = 8.2 * u, 2.0 * u     # half length, half thickness
         bars = [(c - arm, c - thick, c + arm, c + thick), (c - thick, c - arm, c + thick, c + arm)]
         for b in bars:
             d.rounded_rectangle(b, radius=thick * 0.7, fill=255)
@@ -605,9 +679,9 @@ def render_icon(kind, size=20, S=16):
         stops = blue if kind == "add" else red
         dark = (10, 40, 110) if kind == "add" else (100, 6, 4)
     else:
-        d.ellipse((0.6 * S, 0.6 * S, W - 0.6 * S, W - 0.6 * S), fill=255)
+        d.ellipse((0.6 * u, 0.6 * u, W - 0.6 * u, W - 0.6 * u), fill=255)
         stops, dark = blue, (10, 40, 110)
-    outline = blur(m.filter(ImageFilter.MaxFilter(2 * int(0.6 * S) + 1)), 0.3 * S)
+    outline = blur(m.filter(ImageFilter.MaxFilter(2 * int(0.6 * u) + 1)), 0.3 * u)
     img = paint(img, dark, outline, 0.9)
     fill = linear((W, W), (W * 0.3, 0), (W * 0.7, W), stops, step=S)
     img = paint_image(img, fill, m)
@@ -617,9 +691,9 @@ def render_icon(kind, size=20, S=16):
     if kind == "info":
         glyph = Image.new("L", (W, W), 0)
         gd = ImageDraw.Draw(glyph)
-        gd.ellipse((c - 1.8 * S, 3.4 * S, c + 1.8 * S, 7.0 * S), fill=255)
-        gd.rounded_rectangle((c - 1.7 * S, 8.4 * S, c + 1.7 * S, 16.4 * S), radius=0.6 * S, fill=255)
-        img = paint(img, (6, 30, 90), blur(shifted(glyph, 0, int(0.5 * S)), 0.4 * S), 0.6)
+        gd.ellipse((c - 1.8 * u, 3.4 * u, c + 1.8 * u, 7.0 * u), fill=255)
+        gd.rounded_rectangle((c - 1.7 * u, 8.4 * u, c + 1.7 * u, 16.4 * u), radius=0.6 * u, fill=255)
+        img = paint(img, (6, 30, 90), blur(shifted(glyph, 0, int(0.5 * u)), 0.4 * u), 0.6)
         img = paint(img, (255, 255, 255), glyph)
     return img.resize((size, size), LANCZOS)
 
@@ -844,20 +918,38 @@ def render_error_image():
     return img.convert("RGB")
 
 
-def build_all():
+SHIELD_SIZE = (100, 101)
+STATUS_SHIELDS = (("serving", "green"), ("no_access", "red"), ("stopped", "grey"))
+
+
+def build_window_pictures(k):
+    """The main window's pictures drawn at scale k: relative path -> bytes."""
+    files = {}
+    pics = "src/assets/pictures/" + scale_dir(k)
+    dpi = dpi_of(k)
+    backdrop = draw_main_backdrop(k)
+    files[pics + "main_backdrop.png"] = png_bytes(backdrop)
+    if k == 1:
+        # At the other scales the program cuts the screen out of the backdrop it shows, so that the
+        # two match also between the scales drawn here.
+        sx, sy, sw, sh = screen_box(k)
+        files[pics + "status_backdrop.png"] = png_bytes(backdrop.crop((sx, sy, sx + sw, sy + sh)).convert("RGB"))
+    files[pics + "logo_sheet.png"] = png_bytes(draw_logo_sheet(k))
+    for kind in ("add", "remove", "info"):
+        files[pics + f"{kind}_icon.png"] = png_bytes(render_icon(kind, scale_for_dpi(ICON_SIZE, dpi)))
+    shield = tuple(scale_for_dpi(v, dpi) for v in SHIELD_SIZE)
+    for name, palette in STATUS_SHIELDS:
+        files[pics + f"{name}.png"] = png_bytes(render_shield(shield, palette))
+    return files
+
+
+def build_all(scales=SCALES):
     """Every output file: relative path -> bytes."""
     files = {}
     pics, gfx = "src/assets/pictures/", "src/assets/gfx/"
 
-    backdrop = draw_main_backdrop()
-    files[pics + "main_backdrop.png"] = png_bytes(backdrop)
-    sx, sy, sw, sh = SCREEN_BOX
-    files[pics + "status_backdrop.png"] = png_bytes(backdrop.crop((sx, sy, sx + sw, sy + sh)).convert("RGB"))
-    files[pics + "logo_sheet.png"] = png_bytes(draw_logo_sheet())
-    for kind in ("add", "remove", "info"):
-        files[pics + f"{kind}_icon.png"] = png_bytes(render_icon(kind))
-    for name, palette in (("serving", "green"), ("no_access", "red"), ("stopped", "grey")):
-        files[pics + f"{name}.png"] = png_bytes(render_shield((100, 101), palette))
+    for k in scales:
+        files.update(build_window_pictures(k))
     files[pics + "error_image.png"] = png_bytes(render_error_image())
 
     for kind in ("bw", "pp", "fw", "st", "vd", "vm", "vu"):
@@ -879,9 +971,13 @@ def main(argv=None):
     ap = argparse.ArgumentParser(description="Draws Tastovolant's pictures.")
     ap.add_argument("--out", type=Path, default=REPO_ROOT,
                     help="root folder to write src/assets/... under (default: the repository root)")
+    ap.add_argument("--scales", type=float, nargs="+", default=None,
+                    help="draw the main window's pictures at these scales only (1 = 100 %%; default: all of "
+                         + ", ".join(str(k) for k in SCALES) + ")")
     args = ap.parse_args(argv)
+    scales = SCALES if args.scales is None else tuple(1 if k == 1 else k for k in args.scales)
     load_font(10)      # fail early and clearly if the font is missing
-    for rel, data in build_all().items():
+    for rel, data in build_all(scales).items():
         path = args.out / rel
         path.parent.mkdir(parents=True, exist_ok=True)
         path.write_bytes(data)

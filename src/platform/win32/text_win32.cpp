@@ -14,11 +14,12 @@ GdiTextRenderer::~GdiTextRenderer() {
   if (font_) DeleteObject(font_);
 }
 
-bool GdiTextRenderer::LoadFont(std::string_view face, int points) {
+bool GdiTextRenderer::LoadFont(std::string_view face, int points, int dpi) {
   if (!dc_) return false;
   LOGFONTW description{};
-  // A negative height asks for the character height: points at the display's vertical DPI.
-  description.lfHeight = -MulDiv(points, GetDeviceCaps(dc_, LOGPIXELSY), 72);
+  // A negative height asks for the character height: points at the given DPI, rounded as GDI
+  // rounds them for a display's own (11 points at 96 DPI: 15 pixels).
+  description.lfHeight = -MulDiv(points, dpi, 72);
   description.lfWeight = FW_NORMAL;
   description.lfCharSet = ANSI_CHARSET;
   description.lfOutPrecision = OUT_TT_PRECIS;

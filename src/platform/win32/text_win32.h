@@ -13,7 +13,7 @@ class GdiTextRenderer final : public TextRenderer {
   GdiTextRenderer(const GdiTextRenderer&) = delete;
   GdiTextRenderer& operator=(const GdiTextRenderer&) = delete;
 
-  bool LoadFont(std::string_view face, int points) override;
+  bool LoadFont(std::string_view face, int points, int dpi) override;
   TextSize Measure(std::string_view text) override;
   TextMask Rasterise(std::string_view text) override;
 

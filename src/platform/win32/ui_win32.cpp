@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
