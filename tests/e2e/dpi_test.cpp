@@ -17,10 +17,15 @@
 #include <vector>
 
 #include "e2e/e2e_support.h"
+#include "app/label_pictures.h"
+#include "app/main_window.h"
+#include "platform/scaled_artwork.h"
 #include "platform/win32/dpi_resources_win32.h"
+#include "platform/win32/text_win32.h"
 #include "shared/dpi_scale.h"
 #include "shared/main_window_layout.h"
 #include "shared/numbered.h"
+#include "app/texts.h"
 #include "shared/texts.h"
 
 namespace tv::e2e {
@@ -238,6 +243,97 @@ TEST_F(AtTheDisplaysDpi, EveryControlStandsAtItsRectangleScaled) {
   if (const std::optional<Image> shot = CaptureClientArea(main_)) SaveScreenshot(*shot, Name("dpi_main"));
 }
 
+// Where the part of `shot` at `area` differs from `expected` (of that size), leaving out what
+// `covered` says other windows cover: "" when it does not.
+template <class Covered>
+std::string Differences(const Image& shot, const Rect& area, const Image& expected, Covered covered) {
+  if (expected.Width() != area.width || expected.Height() != area.height) {
+    return "the picture is " + std::to_string(expected.Width()) + " x " + std::to_string(expected.Height()) +
+           ", its control " + std::to_string(area.width) + " x " + std::to_string(area.height);
+  }
+  int differing = 0;
+  std::string first;
+  for (int y = 0; y < area.height; ++y) {
+    for (int x = 0; x < area.width; ++x) {
+      if (covered(area.x + x, area.y + y) || shot.At(area.x + x, area.y + y) == expected.At(x, y)) continue;
+      if (differing++ == 0) first = " first at (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+  }
+  return differing == 0 ? std::string() : std::to_string(differing) + " pixels differ," + first;
+}
+
+// How wide the ink of `text` is in the font loaded: its last column that shows anything.
+int InkWidth(TextRenderer& font, std::string_view text) {
+  const TextMask mask = font.Rasterise(text);
+  int width = 0;
+  for (int y = 0; y < mask.height; ++y) {
+    for (int x = width; x < mask.width; ++x) {
+      if (mask.coverage[static_cast<std::size_t>(y * mask.width + x)] != 0) width = x + 1;
+    }
+  }
+  return width;
+}
+
+// Whether each picture control of the main window shows the picture the program makes for `dpi`
+// (by its own functions), at the picture's own size, over the backdrop made for `dpi`.
+::testing::AssertionResult ShowsThePicturesMadeFor(HWND main, int dpi) {
+  ImageTable images;
+  GdiTextRenderer labelFont;
+  if (!LoadPictures(images, ArtworkFor(dpi, EmbeddedStartUpPictures(), EmbeddedLargerStartUpPictures()), dpi) ||
+      !labelFont.LoadFont("Arial", 11, dpi)) {
+    return ::testing::AssertionFailure() << "the pictures could not be made";
+  }
+  BuildLabelPictures(images, labelFont, dpi);
+  BuildLogoPictures(images, dpi);
+
+  SetCursorPos(0, 0);  // off the logo, which shows its picture for no pointer
+  Sleep(300);
+  const std::optional<Image> shot = CaptureClientArea(main);
+  const Image& backdrop = *images.Get(kMainBackdropImage);
+  if (!shot || shot->Width() != backdrop.Width() || shot->Height() != backdrop.Height()) {
+    return ::testing::AssertionFailure() << "no capture of the backdrop's size";
+  }
+  // The pictures lie below every other control; the access labels' lowest rows below the pane
+  // and the range fields.
+  const auto covered = [&](int x, int y) {
+    if (ScaleRect(kAddressPaneRect, dpi).Contains(x, y)) return true;
+    for (const ControlPlace& other : kMainWindowLayout) {
+      if (other.window == kMainWindow && other.picture == kNoImage && ScaleRect(other.rect, dpi).Contains(x, y)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  std::string failures;
+  int compared = 0;
+  for (const ControlPlace& place : kMainWindowLayout) {
+    if (place.window != kMainWindow || place.picture == kNoImage) continue;
+    // Laid over the backdrop under the control, as the control shows it, never stretched.
+    const Rect area = ScaleRect(place.rect, dpi);
+    Image expected(area.width, area.height);
+    DrawOpaque(expected, backdrop, -area.x, -area.y);
+    DrawBlended(expected, *images.Get(place.picture), 0, 0);
+    const std::string differences = Differences(*shot, area, expected, covered);
+    if (!differences.empty()) failures += "control " + std::to_string(place.number) + ": " + differences + "; ";
+    ++compared;
+  }
+  if (compared != 6) failures += std::to_string(compared) + " pictures compared";
+  if (failures.empty()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << failures;
+}
+
+TEST_F(AtTheDisplaysDpi, EveryPictureIsTheOneMadeForTheScaleAtItsOwnSize) {
+  EXPECT_TRUE(ShowsThePicturesMadeFor(main_, dpi_));
+  // The labels' texts, drawn from their left edge, fit their pictures.
+  GdiTextRenderer labelFont;
+  ASSERT_TRUE(labelFont.LoadFont("Arial", 11, dpi_));
+  for (const auto& [control, text] :
+       {std::pair(kPortLabel, texts::kPortLabel), std::pair(kAllowAllLabel, texts::kAllowAllLabel),
+        std::pair(kAllowListLabel, texts::kAllowListLabel), std::pair(kAllowRangeLabel, texts::kAllowRangeLabel)}) {
+    EXPECT_LE(InkWidth(labelFont, text), ScaleRect(PlaceOf(control).rect, dpi_).width) << text;
+  }
+}
+
 TEST_F(AtTheDisplaysDpi, AClickOnALabelAtTheScaleTicksItsBox) {
   // The label bands are 96-DPI figures: the pointer is read back in them.
   const HWND box = GetDlgItem(main_, kAllowAllBox);
@@ -413,7 +509,9 @@ TEST(AMoveToADisplayOf200Percent, LaysEverythingOutAgainAndKeepsWhatItShows) {
   EXPECT_TRUE(ClientIs(main, 1280, 960));
   EXPECT_TRUE(StandsAt(pane, ScaleRect(kAddressPaneRect, 192)));
   ForEachLaidOutControl(main, pane, [&](HWND control, const Rect& rect, int number) {
-    if (number != kAddAddressButton) EXPECT_TRUE(StandsAt(control, ScaleRect(rect, 192))) << "control " << number;
+    if (number != kAddAddressButton) {
+      EXPECT_TRUE(StandsAt(control, ScaleRect(rect, 192))) << "control " << number;
+    }
   });
   // The rows and the add button where they stood, at twice the size: each at its 96-DPI place.
   for (const auto& [control, before] : rows.controls) {
@@ -429,6 +527,10 @@ TEST(AMoveToADisplayOf200Percent, LaysEverythingOutAgainAndKeepsWhatItShows) {
   EXPECT_EQ(SendMessageW(log, LVM_GETITEMCOUNT, 0, 0), 1);
   EXPECT_EQ(TextOf(GetDlgItem(main, kServerButton)), Wide(texts::kStopServer));
   EXPECT_TRUE(IsWindowVisible(connect));
+  // The program has made its pictures anew for the new DPI.
+  SetForegroundWindow(main);
+  EXPECT_TRUE(WaitUntil([&] { return ShowsThePicturesMadeFor(main, 192); }, 5s))
+      << ShowsThePicturesMadeFor(main, 192).message();
 
   // The program goes on at the new DPI: the rows still follow the bar, at its scale.
   SendMessageW(scroll, SBM_SETPOS, 1, TRUE);
