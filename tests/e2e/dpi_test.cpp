@@ -408,6 +408,23 @@ TEST_F(AtTheDisplaysDpi, TheConnectWindowIsScaledAndItsCodeReads) {
   EXPECT_TRUE(WaitUntil([&] { return !IsWindow(connect); }, 5s));
 }
 
+// Windows draws an unaware program as a stretched bitmap: the program says in its manifest that it
+// draws itself for each monitor's DPI (per-monitor v2, and before that "true/pm"). Wine does not
+// stretch either way, so the declaration is read from the exe.
+TEST(TheManifest, DeclaresAwarenessOfEachMonitorsDpi) {
+  if (TestDpi() != 96) GTEST_SKIP() << "once";
+  const std::wstring exe = ProgramDir() + L"\\Tastovolant.exe";
+  const HMODULE program = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(program, nullptr);
+  const HRSRC found = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));  // RT_MANIFEST
+  ASSERT_NE(found, nullptr);
+  const auto* bytes = static_cast<const char*>(LockResource(LoadResource(program, found)));
+  const std::string manifest(bytes, SizeofResource(program, found));
+  FreeLibrary(program);
+  EXPECT_NE(manifest.find(">PerMonitorV2</dpiAwareness>"), std::string::npos) << manifest;
+  EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
+}
+
 // One request to the program on loopback, its answer read to the end.
 bool Request(int port) {
   const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
