@@ -14,6 +14,7 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_program.h"
 #include "fakes/fake_ui.h"
+#include "shared/dpi_scale.h"
 #include "shared/program_state.h"
 #include "unit/zbar_reader.h"
 
@@ -274,6 +275,40 @@ TEST_F(ConnectFixture, ChoosingAnAddressShowsItsCodeAndTheChoiceOutlivesChangesO
   window.Refresh();
   EXPECT_EQ(ui.Control(kConnectAddressList).selection, 0);
   EXPECT_EQ(Code(), "http://10.0.0.7:8080/\n");
+}
+
+// On a display of another DPI the code's square grows with the window, and the code in it, centred
+// on the window's colour, keeps modules of whole pixels; a change of the DPI makes it anew.
+TEST_F(ConnectFixture, TheCodeIsMadeForTheDisplaysDpi) {
+  adapters.Set({Adapter({kHome})});
+  const auto expectCodeFor = [this](int dpi, int module) {
+    SCOPED_TRACE(dpi);
+    const std::shared_ptr<const Image> code = ui.Control(kConnectCodeView).picture;
+    ASSERT_TRUE(code);
+    const Rect square =
+        ScaleRect({(kConnectClientWidth - kConnectCodeArea) / 2, 0, kConnectCodeArea, kConnectCodeArea}, dpi);
+    ASSERT_EQ(code->Width(), square.width);
+    ASSERT_EQ(code->Height(), square.height);
+    // Version 2 with its quiet zone: 33 modules across, centred.
+    const int margin = (square.width - 33 * module) / 2;
+    EXPECT_EQ(code->At(margin - 1, square.height / 2), kConnectBackdrop);
+    EXPECT_EQ(code->At(margin, square.height / 2), (Rgba{255, 255, 255, 255}));
+    const int finder = margin + 4 * module;  // the top-left finder pattern's corner
+    EXPECT_EQ(code->At(finder, finder), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(code->At(finder - 1, finder), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(code->At(finder + 7 * module - 1, finder), (Rgba{0, 0, 0, 255}));
+    EXPECT_EQ(code->At(finder + 7 * module, finder), (Rgba{255, 255, 255, 255}));
+    EXPECT_EQ(Code(), "http://192.168.1.20/\n");
+  };
+  ui.dpi = 144;
+  window.Open();
+  expectCodeFor(144, 10);
+  ui.dpi = 120;
+  window.FollowDpiChange();
+  expectCodeFor(120, 8);
+  window.Close();
+  window.FollowDpiChange();
+  EXPECT_FALSE(ui.Has(kConnectCodeView)) << "a closed window is left closed";
 }
 
 TEST_F(ConnectFixture, RefusedDevicesNewestFirstUntilTheyAreAllowed) {

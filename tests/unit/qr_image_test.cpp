@@ -102,6 +102,33 @@ TEST(QrImageTest, ErrorCorrectionLevelM) {
   }
 }
 
+// A module is a whole number of pixels at every DPI: the 96-DPI number scaled and rounded down,
+// so that the code grows with the window and still fits the square it is shown in.
+TEST(QrImageTest, ModulesGrowWithTheDpiInWholePixels) {
+  struct Case {
+    const char* text;
+    int dpi, scale;
+  };
+  const Case cases[] = {
+      {"http://192.168.1.20/", 96, 7},         {"http://192.168.1.20/", 120, 8},
+      {"http://192.168.1.20/", 144, 10},       {"http://192.168.1.20/", 168, 12},
+      {"http://192.168.1.20/", 192, 14},       {"http://192.168.1.20/", 240, 17},
+      {"http://172.16.254.254:65535/", 96, 6}, {"http://172.16.254.254:65535/", 144, 9},
+      {"http://172.16.254.254:65535/", 72, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + " at " + std::to_string(c.dpi));
+    const std::optional<Image> image = QrCodeImage(c.text, kQrMinimumWidth, c.dpi);
+    ASSERT_TRUE(image.has_value());
+    const Geometry geometry = Measure(*image);
+    EXPECT_EQ(geometry.scale, c.scale);
+    EXPECT_EQ(geometry.modules * geometry.scale, image->Width());
+    EXPECT_EQ(DecodeWithZbar(*image, "dpi_" + std::to_string(c.dpi)), std::string(c.text) + "\n");
+  }
+  // However small the DPI, a module keeps at least one pixel.
+  EXPECT_EQ(Measure(*QrCodeImage("http://192.168.1.20/", kQrMinimumWidth, 10)).scale, 1);
+}
+
 TEST(QrImageTest, TooLongForAnyCodeIsNothing) {
   // Version 40 at level M holds 2331 bytes.
   EXPECT_TRUE(QrCodeImage(std::string(2331, 'a'), 0).has_value());

@@ -206,5 +206,32 @@ TEST(StatusAnimationTest, DrawnPositionRoundsSpriteYPlusBobHalvesToEven) {
   }
 }
 
+// On a canvas for a larger DPI the animation's 96-DPI positions are scaled before they are
+// rounded: the resting picture bobs a pixel at a time there too, rather than jumping by the scale.
+TEST(StatusAnimationTest, OnALargerCanvasPositionsAreScaledThenRounded) {
+  for (int dpi : {120, 144, 192}) {
+    SCOPED_TRACE(dpi);
+    StatusAnimation animation = StartStatusAnimation(StatusState::Stopped);
+    std::vector<StatusDraw> last;
+    for (int i = 0; i < 400; ++i) {
+      const StatusFrame frame = StepStatusAnimation(animation, StatusState::Stopped);
+      animation = frame.animation;
+      EXPECT_EQ(StatusDrawsAt(frame, 96), frame.draws);
+      const std::vector<StatusDraw> draws = StatusDrawsAt(frame, dpi);
+      ASSERT_EQ(draws.size(), frame.draws.size());
+      ASSERT_EQ(frame.tops.size(), frame.draws.size());
+      for (std::size_t d = 0; d < draws.size(); ++d) {
+        EXPECT_EQ(draws[d].picture, frame.draws[d].picture);
+        EXPECT_EQ(draws[d].x, 20 * dpi / 96);
+        EXPECT_LE(std::abs(draws[d].y - frame.tops[d] * dpi / 96.0), 0.5);
+      }
+      if (!frame.animation.moving && last.size() == draws.size() && i > 60) {
+        EXPECT_LE(std::abs(draws[0].y - last[0].y), 1) << "frame " << i;
+      }
+      last = draws;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tv

@@ -1,6 +1,7 @@
 // The picture control under Win32: a picture handed over from a worker shows only what changed. An
 // opaque picture that fills the control is copied into the window at once, with no paint left for
-// the main thread; one that lets the backdrop through leaves a paint of just the changed part.
+// the main thread; one that lets the backdrop through leaves a paint of just the changed part. An
+// image button shows the new picture it is given.
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -89,6 +90,51 @@ TEST(Win32Pictures, OnlyTheChangedPartIsShownAgain) {
     DestroyWindow(GetParent(window));
     Settle();
   }
+}
+
+// The size of the icon an image button shows, (0, 0) for none.
+SIZE ButtonIconSize(HWND button) {
+  const auto icon = reinterpret_cast<HICON>(SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0));
+  ICONINFO info{};
+  if (!icon || !GetIconInfo(icon, &info)) return {0, 0};
+  BITMAP colour{};
+  GetObjectW(info.hbmColor ? info.hbmColor : info.hbmMask, sizeof colour, &colour);
+  if (info.hbmColor) DeleteObject(info.hbmColor);
+  if (info.hbmMask) DeleteObject(info.hbmMask);
+  return {colour.bmWidth, colour.bmHeight};
+}
+
+// An image button takes a new picture, as after a move to a display of another DPI.
+TEST(Win32Pictures, AnImageButtonShowsTheNewPictureItIsGiven) {
+  constexpr int kButton = 13;
+  Win32Ui ui;
+  ui.Initialise();
+  ASSERT_TRUE(ui.OpenMainWindow("Buttons", 200, 150));
+  ControlPlan plan;
+  plan.kind = ControlKind::ImageButton;
+  plan.number = kButton;
+  plan.rect = {10, 10, 60, 40};
+  plan.picture = std::make_shared<const Image>(16, 16, Rgba{0, 0, 255, 255});
+  ASSERT_EQ(ui.CreateControl(kMainWindow, plan), kButton);
+  ui.ShowMainWindow();
+  Settle();
+  HWND main = FindWindowW(L"TastovolantWindow", L"Buttons");
+  HWND button = main ? FindWindowExW(main, nullptr, L"BUTTON", nullptr) : nullptr;
+  ASSERT_NE(button, nullptr);
+  const SIZE first = ButtonIconSize(button);
+  EXPECT_EQ(first.cx, 16);
+  EXPECT_EQ(first.cy, 16);
+
+  ui.SetPicture(kButton, std::make_shared<const Image>(32, 32, Rgba{255, 0, 0, 255}));
+  const SIZE second = ButtonIconSize(button);
+  EXPECT_EQ(second.cx, 32);
+  EXPECT_EQ(second.cy, 32);
+  Settle();
+  ui.SetPicture(kButton, nullptr);
+  EXPECT_EQ(ButtonIconSize(button).cx, 0) << "no picture, no icon";
+  Settle();
+  DestroyWindow(main);
+  Settle();
 }
 
 }  // namespace
