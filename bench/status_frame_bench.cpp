@@ -50,7 +50,8 @@ int main() {
   int frameNumber = 0;
 
   std::vector<Case> cases;
-  cases.push_back({"reference: memcpy of a 141x212 canvas",
+  const std::string canvasSize = std::to_string(kStatusCanvasWidth) + "x" + std::to_string(kStatusCanvasHeight);
+  cases.push_back({"reference: memcpy of a " + canvasSize + " canvas",
                    [&] {
                      std::memcpy(copyTarget.data(), pictures.backdrop.Pixels().data(), canvasBytes);
                      sink = sink + copyTarget[calls++ % copyTarget.size()].r;
@@ -103,7 +104,8 @@ int main() {
   const double memcpyNs = Median(cases[0].samples);
   const double opaqueNs = Median(cases[1].samples);
   const double budgetNs = std::chrono::duration<double, std::nano>(kStatusFramePause).count();
-  std::printf("status frame composition, 141x212, median of %d rounds of %d calls\n\n", kRounds, kCallsPerRound);
+  std::printf("status frame composition, %s, median of %d rounds of %d calls\n\n", canvasSize.c_str(), kRounds,
+              kCallsPerRound);
   std::printf("%-42s %12s %10s %12s %12s\n", "case", "ns a call", "x memcpy", "x DrawOpaque", "of 10 ms");
   for (const Case& c : cases) {
     const double ns = Median(c.samples);

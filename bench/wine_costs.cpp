@@ -26,8 +26,12 @@
 #include <vector>
 
 #include "platform/win32/bitmaps_win32.h"
+#include "shared/main_window_layout.h"
 
 namespace {
+
+constexpr int kStatusWidth = tv::PlaceOf(tv::kStatusView).rect.width;
+constexpr int kStatusHeight = tv::PlaceOf(tv::kStatusView).rect.height;
 
 double Now() {
   static const double frequency = [] {
@@ -118,13 +122,14 @@ LRESULT CALLBACK PaintProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     return 0;
   }
   if (message == WM_PAINT) {
-    // The part asked for, of a 141 x 212 picture, as the picture control paints it.
-    static std::vector<std::uint32_t> bits(141 * 212, 0x00406080);
+    // The part asked for, of a picture the size of the status view, as the picture control paints it.
+    static std::vector<std::uint32_t> bits(kStatusWidth * kStatusHeight, 0x00406080);
     PAINTSTRUCT paint;
     HDC dc = BeginPaint(window, &paint);
-    const int left = std::clamp<int>(paint.rcPaint.left, 0, 141), top = std::clamp<int>(paint.rcPaint.top, 0, 212);
-    const int width = std::clamp<int>(paint.rcPaint.right, left, 141) - left;
-    const int height = std::clamp<int>(paint.rcPaint.bottom, top, 212) - top;
+    const int left = std::clamp<int>(paint.rcPaint.left, 0, kStatusWidth);
+    const int top = std::clamp<int>(paint.rcPaint.top, 0, kStatusHeight);
+    const int width = std::clamp<int>(paint.rcPaint.right, left, kStatusWidth) - left;
+    const int height = std::clamp<int>(paint.rcPaint.bottom, top, kStatusHeight) - top;
     const BITMAPINFO info = tv::DibHeader(width, height);
     if (width > 0 && height > 0) {
       SetDIBitsToDevice(dc, left, top, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0, 0,
@@ -304,7 +309,9 @@ int main(int argc, char** argv) {
     PostMessageW(window, WM_USER + 7, 0, 0);
     PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE);
   });
-  Time("InvalidateRect + paint 141x212 (SetDIBitsToDevice)", 300, [&] {
+  const std::string paintName = "InvalidateRect + paint " + std::to_string(kStatusWidth) + "x" +
+                                std::to_string(kStatusHeight) + " (SetDIBitsToDevice)";
+  Time(paintName.c_str(), 300, [&] {
     InvalidateRect(window, nullptr, FALSE);
     UpdateWindow(window);
   });

@@ -40,16 +40,25 @@ class ReleaseError(Exception):
     pass
 
 
-def windows_text(path):
-    """A read-me's bytes as Windows editors want them: CR LF line ends, ISO-8859-1. A checkout
-    that turned the line ends into LF is mended; text in another encoding is refused."""
+VERSION_PLACEHOLDER = b"@TASTOVOLANT_VERSION@"
+
+
+def windows_text(path, version):
+    """A read-me's bytes as Windows editors want them: CR LF line ends, ISO-8859-1, the version
+    filled in. A checkout that turned the line ends into LF is mended; text in another encoding is
+    refused."""
     data = open(path, "rb").read()
     if any(0x80 <= b < 0xA0 for b in data):
         raise ReleaseError(f"{path} is not ISO-8859-1 (it has bytes of UTF-8 or Windows-1252)")
+    if not version.isascii():
+        raise ReleaseError(f"the version {version!r} is not plain ASCII")
+    data = data.replace(VERSION_PLACEHOLDER, version.encode("ascii"))
+    if b"@TASTOVOLANT_" in data:
+        raise ReleaseError(f"{path} holds a placeholder that nothing fills")
     return data.replace(b"\r\n", b"\n").replace(b"\n", b"\r\n")
 
 
-def stage(program_dir, folder):
+def stage(program_dir, folder, version):
     """Fills the release folder; returns its files as paths relative to it, sorted."""
     exe = os.path.join(program_dir, PROGRAM)
     gfx = os.path.join(program_dir, "GFX")
@@ -71,7 +80,7 @@ def stage(program_dir, folder):
         shutil.copy2(os.path.join(program_dir, name), os.path.join(folder, name))
     for name in READMES:
         with open(os.path.join(folder, name), "wb") as file:
-            file.write(windows_text(os.path.join(HERE, name)))
+            file.write(windows_text(os.path.join(HERE, name), version))
         shutil.copystat(os.path.join(HERE, name), os.path.join(folder, name))
     return sorted([PROGRAM, *BROWSER_ICONS, *READMES, *(f"GFX/{name}" for name in pictures)])
 
@@ -135,7 +144,7 @@ def main(argv):
     folder = os.path.join(out_dir, base)
     try:
         os.makedirs(out_dir, exist_ok=True)
-        files = stage(arguments.program_dir, folder)
+        files = stage(arguments.program_dir, folder, arguments.version)
         written = [os.path.join(out_dir, f"{base}-win64.zip")]
         write_zip(folder, files, written[-1])
         if not arguments.no_installer:

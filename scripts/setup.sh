@@ -26,6 +26,25 @@ done
 
 sudo_() { if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi; }
 
+# On a fresh machine another apt-get often still runs (unattended upgrades): wait up to ten minutes
+# for the package manager's locks instead of failing at once. apt-get waits for dpkg's lock itself
+# when told to; for the package lists' lock, which it does not wait for, an update is tried again.
+lock_wait=600
+apt_get() { sudo_ apt-get -o DPkg::Lock::Timeout=$lock_wait "$@"; }
+update_package_lists() {
+  local deadline=$((SECONDS + lock_wait)) said="" output
+  until output=$(apt_get update -qq 2>&1); do
+    if [[ $output != *"Could not get lock"* ]] || [ $SECONDS -ge $deadline ]; then
+      echo "$output" >&2
+      return 1
+    fi
+    [ -n "$said" ] || echo "setup: another apt-get holds the package lists; waiting for it"
+    said=1
+    sleep 2
+  done
+  [ -z "$output" ] || echo "$output"
+}
+
 have_deb_src() { grep -rqsE '^(Types:.*deb-src|deb-src )' /etc/apt/sources.list /etc/apt/sources.list.d/; }
 
 need_sources() { [ ! -f "$deps/lib/libpng16.a" ] || [ ! -f "$deps/lib/libqrcodegencpp.a" ]; }
@@ -42,8 +61,8 @@ if [ ${#missing[@]} -gt 0 ] || { need_sources && ! have_deb_src; }; then
       "$uri" "$suite" | sudo_ tee "$src" >/dev/null
   fi
   echo "setup: installing ${missing[*]:-(source lists only)}"
-  sudo_ apt-get update -qq
-  [ ${#missing[@]} -gt 0 ] && DEBIAN_FRONTEND=noninteractive sudo_ apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+  update_package_lists
+  [ ${#missing[@]} -gt 0 ] && DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
 # libpng for mingw-w64, static, from Debian's source package.

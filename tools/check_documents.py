@@ -2,8 +2,8 @@
 """Check the HTML documents Tastovolant serves to the phone.
 
 The documents live in src/assets/documents and are served byte for byte
-(after the build fills in the web site address and the program fills in
-the host name), so their exact form matters:
+(after the build fills in the web site address and the version, and the
+program fills in the host name), so their exact form matters:
 
   * 7-bit ASCII, every line (the last one too) ends with CR LF, no bare CR
     or LF, no trailing blanks, no byte order mark;
@@ -13,22 +13,30 @@ the host name), so their exact form matters:
   * a body holding one centred division, every visible text set in the
     Helvetica,Arial,sans-serif span;
   * balanced tags;
-  * the @TASTOVOLANT_SITE@ placeholder only in the href of the footer link,
-    the host name placeholder HOST exactly once in the host frame;
+  * the web site only in the href of the footer link, the version in the
+    titles and that link, no other build placeholder; the host name
+    placeholder HOST exactly once in the host frame;
   * the layout of the remote-control page (seven command pictures) and of
     the refusal page.
 
 Usage:
   check_documents.py [DIR]      check the documents in DIR (default: the
-                                repository's src/assets/documents), then
-                                make sure the checker itself catches a set
-                                of deliberately broken copies of them.
-  check_documents.py --no-self-test [DIR]
-                                only check the documents.
+                                repository's src/assets/documents), with
+                                the build's placeholders where the site and
+                                the version go, then make sure the checker
+                                itself catches a set of deliberately broken
+                                copies of them.
+  check_documents.py --site SITE --version VERSION DIR
+                                the same for the documents as a build filled
+                                them in (the build writes them into
+                                generated/documents of its folder), e.g.
+                                --site http://127.0.0.1 --version 2.0.0.
+  --no-self-test                only check the documents.
 
 Standard library only; run with /usr/bin/python3.
 """
 
+import argparse
 import html.parser
 import pathlib
 import re
@@ -40,20 +48,38 @@ PUBLIC_ID = '<!DOCTYPE HTML PUBLIC "-//W3C//DTD HTML 4.01 Transitional//EN"'
 SYSTEM_ID = ' "http://www.w3.org/TR/html4/loose.dtd"'
 FONT_STYLE = "font-family: Helvetica,Arial,sans-serif;"
 META_CONTENT = "text/html; charset=ISO-8859-1"
-SITE = "@TASTOVOLANT_SITE@"
-FOOTER_HREF = SITE + "/?ref=Tastovolant_2.0.0"
+SITE_PLACEHOLDER = "@TASTOVOLANT_SITE@"
+VERSION_PLACEHOLDER = "@TASTOVOLANT_VERSION@"
 FOOTER_STYLE = "color: rgb(0, 0, 0); text-decoration: none;"
 BLACK = "color: rgb(0, 0, 0);"
 HOST_PLACEHOLDER = "HOST"
 
-# name: (lines, bytes or None, title, doctype carries the system identifier)
+# name: (lines, bytes or None, title ({version} for the version), doctype
+# carries the system identifier)
 # The host frame has to fit its fixed size, so its document type names the
 # public identifier only.
 DOCUMENTS = {
-    "main_page.html": (37, None, "Tastovolant v2.0.0", True),
-    "refusal_page.html": (53, None, "Tastovolant v2.0.0 - Zugriff verweigert!", True),
+    "main_page.html": (37, None, "Tastovolant v{version}", True),
+    "refusal_page.html": (53, None, "Tastovolant v{version} - Zugriff verweigert!", True),
     "host_frame.html": (15, 339, "Tastovolant", False),
 }
+
+
+class Build:
+    """What a build fills into the documents: the maker's site and the version, or, for the
+    documents in the source tree, the placeholders that stand for them."""
+
+    def __init__(self, site=SITE_PLACEHOLDER, version=VERSION_PLACEHOLDER):
+        self.site = site
+        self.version = version
+        self.filled = (site, version) != (SITE_PLACEHOLDER, VERSION_PLACEHOLDER)
+        self.footer_href = site + "/?ref=Tastovolant_" + version
+
+    def title(self, name):
+        return DOCUMENTS[name][2].format(version=self.version)
+
+    def allowed_placeholders(self):
+        return {value for value in (self.site, self.version) if re.fullmatch(r"@[A-Z0-9_]+@", value)}
 WITH_FOOTER = ("main_page.html", "refusal_page.html")
 
 # The command pictures of the remote-control page, in page order.
@@ -272,9 +298,10 @@ def want_attrs(element, wanted, errors):
 
 # ---------------------------------------------------------------- structure
 
-def check_structure(name, source):
+def check_structure(name, source, build):
     """Returns (errors, footer source text or None)."""
-    _, _, title, with_system_id = DOCUMENTS[name]
+    with_system_id = DOCUMENTS[name][3]
+    title = build.title(name)
     errors = []
     root, declarations, parse_errors = parse(source)
     errors += ["tags: " + e for e in parse_errors]
@@ -324,33 +351,35 @@ def check_structure(name, source):
                           % (squeeze(node.data), node.line, FONT_STYLE))
 
     # placeholders
-    raw_sites = source.count(SITE)
+    site = build.site
+    raw_sites = source.count(site)
     site_hrefs = 0
     for node in root.walk():
         if not isinstance(node, Element):
             continue
         for key, value in node.attrs.items():
-            if SITE in value:
-                if node.tag == "a" and key == "href" and value == FOOTER_HREF:
+            if site in value:
+                if node.tag == "a" and key == "href" and value == build.footer_href:
                     site_hrefs += 1
                 else:
                     errors.append("placeholder: %s in %s of <%s> on line %d"
-                                  % (SITE, key, node.tag, node.line))
+                                  % (site, key, node.tag, node.line))
     wanted_sites = 1 if name in WITH_FOOTER else 0
     if raw_sites != site_hrefs or site_hrefs != wanted_sites:
         errors.append("placeholder: %s occurs %d times, %d of them in the footer link href;"
-                      " wants %d" % (SITE, raw_sites, site_hrefs, wanted_sites))
-    for token in set(re.findall(r"@[A-Z0-9_]+@", source)) - {SITE}:
-        errors.append("placeholder: unknown build placeholder %s" % token)
+                      " wants %d" % (site, raw_sites, site_hrefs, wanted_sites))
+    for token in sorted(set(re.findall(r"@[A-Z0-9_]+@", source)) - build.allowed_placeholders()):
+        errors.append("placeholder: build placeholder %s is %s" % (
+            token, "not filled in" if build.filled else "unknown"))
 
     checks = {"main_page.html": check_main, "refusal_page.html": check_refusal,
               "host_frame.html": check_host}
-    footer_source = checks[name](division, source, errors)
+    footer_source = checks[name](division, source, errors, build)
     return errors, footer_source
 
 
-def check_footer(anchor, source, errors):
-    want_attrs(anchor, {"style": FOOTER_STYLE, "href": FOOTER_HREF}, errors)
+def check_footer(anchor, source, errors, build):
+    want_attrs(anchor, {"style": FOOTER_STYLE, "href": build.footer_href}, errors)
     parts = only_child_elements(anchor, "in the footer link", errors)
     if [e.tag for e in parts] != ["span", "br", "span"]:
         errors.append("footer: wants span, br, span in the link, has %s" % [e.tag for e in parts])
@@ -379,7 +408,7 @@ def check_flow(division, wanted, errors):
     return True
 
 
-def check_main(division, source, errors):
+def check_main(division, source, errors, build):
     if not check_flow(division, MAIN_FLOW, errors):
         return None
     items = division.elements()
@@ -412,10 +441,10 @@ def check_main(division, source, errors):
                     or rest[0].line == child.line:
                 errors.append("line %d: pictures of one row want separate source lines"
                               % child.line)
-    return check_footer(anchor, source, errors)
+    return check_footer(anchor, source, errors, build)
 
 
-def check_refusal(division, source, errors):
+def check_refusal(division, source, errors, build):
     if not check_flow(division, REFUSAL_FLOW, errors):
         return None
     items = division.elements()
@@ -462,10 +491,10 @@ def check_refusal(division, source, errors):
         errors.append("line %d: wants a black division holding a line break" % black.line)
     if black_empty.attrs.get("style") != BLACK or not all(blank(c) for c in black_empty.children):
         errors.append("line %d: wants an empty black division" % black_empty.line)
-    return check_footer(anchor, source, errors)
+    return check_footer(anchor, source, errors, build)
 
 
-def check_host(division, source, errors):
+def check_host(division, source, errors, build):
     if source.count(HOST_PLACEHOLDER) != 1:
         errors.append("host name: %s occurs %d times, wants once"
                       % (HOST_PLACEHOLDER, source.count(HOST_PLACEHOLDER)))
@@ -482,7 +511,7 @@ def check_host(division, source, errors):
 
 # ---------------------------------------------------------------- all
 
-def check_all(documents):
+def check_all(documents, build):
     """documents: name -> bytes. Returns a list of 'name: message' strings."""
     errors = []
     footers = {}
@@ -493,7 +522,7 @@ def check_all(documents):
             continue
         found = check_bytes(name, data)
         source = data.decode("ascii", errors="replace")
-        structure, footer = check_structure(name, source)
+        structure, footer = check_structure(name, source, build)
         found += structure
         if footer is not None:
             footers[name] = footer
@@ -528,110 +557,122 @@ def swap_lines(first, second):
     return mutate
 
 
-# (document, what is wrong, how to break it, text the report must contain)
-BROKEN = [
-    ("main_page.html", "LF line ends", lambda d: d.replace(b"\r\n", b"\n"), "bare LF"),
-    ("host_frame.html", "host frame with LF line ends",
-     lambda d: d.replace(b"\r\n", b"\n"), "bare LF"),
-    ("refusal_page.html", "last line without CR LF", lambda d: d[:-2], "last line"),
-    ("refusal_page.html", "last line ends with LF only", lambda d: d[:-2] + b"\n", "bare LF"),
-    ("main_page.html", "bare CR", replace_once(b"<br>", b"<br>\r"), "bare CR"),
-    ("host_frame.html", "non-ASCII title", replace_once(b"Tastovolant<", b"Tastovol\xe4nt<"),
-     "non-ASCII"),
-    ("main_page.html", "byte order mark", lambda d: b"\xef\xbb\xbf" + d, "byte order mark"),
-    ("main_page.html", "tab in a line", replace_once(b"  <title>", b"\t<title>"),
-     "control character"),
-    ("refusal_page.html", "trailing blank", replace_once(b"<br>\r\n", b"<br> \r\n"),
-     "trailing whitespace"),
-    ("main_page.html", "one line too many", lambda d: d + b"\r\n", "lines, wants 37"),
-    ("refusal_page.html", "one line too few",
-     replace_once(b"<br>\r\n<br>\r\n", b"<br><br>\r\n"), "lines, wants 53"),
-    ("host_frame.html", "one byte too many",
-     replace_once(b"<div\r\n style", b"<div\r\n  style"), "bytes, wants 339"),
-    ("host_frame.html", "host name placeholder twice",
-     replace_once(b"<title>Tastovolant", b"<title>HOST"), "HOST occurs 2"),
-    ("host_frame.html", "host name placeholder in lower case",
-     replace_once(b">HOST<", b">host<"), "HOST occurs 0"),
-    ("main_page.html", "doctype without system identifier",
-     replace_once(SYSTEM_ID.encode(), b""), "doctype"),
-    ("host_frame.html", "doctype of another version",
-     replace_once(b"4.01 Transitional", b"4.01 Strict"), "doctype"),
-    ("main_page.html", "title before meta", swap_lines(4, 5), "meta then title"),
-    ("main_page.html", "wrong charset", replace_once(b"ISO-8859-1", b"UTF-8"), "meta"),
-    ("refusal_page.html", "wrong title", replace_once(b"verweigert!</title>", b"</title>"),
-     "title is"),
-    ("refusal_page.html", "unclosed span",
-     replace_once(b"  </big>\r\n</span>", b"  </big>\r\n"), "tags:"),
-    ("refusal_page.html", "crossed end tags",
-     replace_once(b"</big>\r\n</span>", b"</span>\r\n</big>"), "tags:"),
-    ("main_page.html", "end tag for a line break", replace_once(b"<br>", b"<br></br>"),
-     "empty element"),
-    ("main_page.html", "text outside the centred division",
-     replace_once(b"<body>\r\n", b"<body>x\r\n"), "outside the centred division"),
-    ("main_page.html", "visible text outside the font family",
-     replace_once(b"</iframe><br>", b"</iframe>Tastovolant<br>"), "font family"),
-    ("refusal_page.html", "site placeholder in visible text",
-     replace_once(b"    Tastovolant\r\n", b"    @TASTOVOLANT_SITE@\r\n"), "placeholder"),
-    ("refusal_page.html", "site placeholder in an image address",
-     replace_once(b'background="error.png"', b'background="@TASTOVOLANT_SITE@/error.png"'),
-     "placeholder"),
-    ("host_frame.html", "site placeholder in the host frame",
-     replace_once(b"<title>Tastovolant", b"<title>@TASTOVOLANT_SITE@"), "placeholder"),
-    ("main_page.html", "unknown build placeholder",
-     replace_once(b"2.0.0</title>", b"@TASTOVOLANT_VERSION@</title>"), "unknown build"),
-    ("refusal_page.html", "footer differs between the pages",
-     replace_once(b"Zorvane", b"Zorvane GmbH"), "footer link differs"),
-    ("main_page.html", "footer link with leading slash",
-     replace_once(b'href="@', b'href="/@'), "placeholder"),
-    ("main_page.html", "footer notice not doubly reduced",
-     lambda d: d.replace(b"      <small>\r\n", b"").replace(b"      </small>\r\n", b""),
-     "second line wants <small><small>"),
-    ("main_page.html", "frame of another name", replace_once(b'name="host"', b'name="hub"'),
-     "name="),
-    ("main_page.html", "frame with a border", replace_once(b'frameborder="0"', b'frameborder="1"'),
-     "frameborder="),
-    ("main_page.html", "picture sends the wrong command",
-     replace_once(b"host?m=bw", b"host?m=fw"), "onclick="),
-    ("main_page.html", "hover picture wrong",
-     replace_once(b"this.src='GFX/pp_1.png'", b"this.src='GFX/pp_0.png'"), "onmouseover="),
-    ("main_page.html", "picture address with leading slash",
-     replace_once(b'src="GFX/st_0.png"', b'src="/GFX/st_0.png"'), "arrangement"),
-    ("main_page.html", "picture with alt text", replace_once(b'alt=""', b'alt="bw"'), "alt="),
-    ("main_page.html", "two pictures on one source line",
-     replace_once(b"';\">\r\n<img", b"';\"> <img"), "separate source lines"),
-    ("main_page.html", "pictures touching", replace_once(b"';\">\r\n<img", b"';\"><img"),
-     "separate source lines"),
-    ("main_page.html", "rows run together", replace_once(b"m=fw';\"><br>", b"m=fw';\">"),
-     "arrangement"),
-    ("main_page.html", "pictures in another order",
-     lambda d: d.replace(b"vd", b"@@").replace(b"vu", b"vd").replace(b"@@", b"vu"),
-     "arrangement"),
-    ("refusal_page.html", "refusal text on one source line",
-     replace_once(b"Zugriff\r\n    verweigert!", b"Zugriff verweigert!\r\n"),
-     "two source lines"),
-    ("refusal_page.html", "refusal text not bold",
-     replace_once(b'<big style="font-weight: bold;">', b"<big>"), "Zugriff verweigert!"),
-    ("refusal_page.html", "table of the cell's height",
-     replace_once(b'height="186"', b'height="168"'), "height="),
-    ("refusal_page.html", "table not centred",
-     replace_once(b"margin-left: auto; ", b""), "margin-left"),
-    ("refusal_page.html", "table without background",
-     lambda d: d.replace(b'background="error.png"', b'title="x"')
-                .replace(b" background-image: url(error.png);", b""), "background"),
-    ("refusal_page.html", "cell not empty", replace_once(b"168\"></td>", b"168\">&nbsp;</td>"),
-     "cell wants to be empty"),
-    ("refusal_page.html", "second table row",
-     replace_once(b"    </tr>\r\n", b"    </tr><tr><td></td></tr>\r\n"), "one row of one cell"),
-    ("refusal_page.html", "black division without its line break",
-     replace_once(b"  <br>\r\n</div>", b"\r\n</div>"), "black division"),
-]
+def broken_copies(build):
+    """(document, what is wrong, how to break it, text the report must contain)"""
+    site, version = build.site.encode(), build.version.encode()
+    broken = [
+        ("main_page.html", "LF line ends", lambda d: d.replace(b"\r\n", b"\n"), "bare LF"),
+        ("host_frame.html", "host frame with LF line ends",
+         lambda d: d.replace(b"\r\n", b"\n"), "bare LF"),
+        ("refusal_page.html", "last line without CR LF", lambda d: d[:-2], "last line"),
+        ("refusal_page.html", "last line ends with LF only", lambda d: d[:-2] + b"\n", "bare LF"),
+        ("main_page.html", "bare CR", replace_once(b"<br>", b"<br>\r"), "bare CR"),
+        ("host_frame.html", "non-ASCII title", replace_once(b"Tastovolant<", b"Tastovol\xe4nt<"),
+         "non-ASCII"),
+        ("main_page.html", "byte order mark", lambda d: b"\xef\xbb\xbf" + d, "byte order mark"),
+        ("main_page.html", "tab in a line", replace_once(b"  <title>", b"\t<title>"),
+         "control character"),
+        ("refusal_page.html", "trailing blank", replace_once(b"<br>\r\n", b"<br> \r\n"),
+         "trailing whitespace"),
+        ("main_page.html", "one line too many", lambda d: d + b"\r\n", "lines, wants 37"),
+        ("refusal_page.html", "one line too few",
+         replace_once(b"<br>\r\n<br>\r\n", b"<br><br>\r\n"), "lines, wants 53"),
+        ("host_frame.html", "one byte too many",
+         replace_once(b"<div\r\n style", b"<div\r\n  style"), "bytes, wants 339"),
+        ("host_frame.html", "host name placeholder twice",
+         replace_once(b"<title>Tastovolant", b"<title>HOST"), "HOST occurs 2"),
+        ("host_frame.html", "host name placeholder in lower case",
+         replace_once(b">HOST<", b">host<"), "HOST occurs 0"),
+        ("main_page.html", "doctype without system identifier",
+         replace_once(SYSTEM_ID.encode(), b""), "doctype"),
+        ("host_frame.html", "doctype of another version",
+         replace_once(b"4.01 Transitional", b"4.01 Strict"), "doctype"),
+        ("main_page.html", "title before meta", swap_lines(4, 5), "meta then title"),
+        ("main_page.html", "wrong charset", replace_once(b"ISO-8859-1", b"UTF-8"), "meta"),
+        ("refusal_page.html", "wrong title", replace_once(b"verweigert!</title>", b"</title>"),
+         "title is"),
+        ("refusal_page.html", "unclosed span",
+         replace_once(b"  </big>\r\n</span>", b"  </big>\r\n"), "tags:"),
+        ("refusal_page.html", "crossed end tags",
+         replace_once(b"</big>\r\n</span>", b"</span>\r\n</big>"), "tags:"),
+        ("main_page.html", "end tag for a line break", replace_once(b"<br>", b"<br></br>"),
+         "empty element"),
+        ("main_page.html", "text outside the centred division",
+         replace_once(b"<body>\r\n", b"<body>x\r\n"), "outside the centred division"),
+        ("main_page.html", "visible text outside the font family",
+         replace_once(b"</iframe><br>", b"</iframe>Tastovolant<br>"), "font family"),
+        ("refusal_page.html", "site placeholder in visible text",
+         replace_once(b"    Tastovolant\r\n", b"    " + site + b"\r\n"), "placeholder"),
+        ("refusal_page.html", "site placeholder in an image address",
+         replace_once(b'background="error.png"', b'background="' + site + b'/error.png"'),
+         "placeholder"),
+        ("host_frame.html", "site placeholder in the host frame",
+         replace_once(b"<title>Tastovolant", b"<title>" + site), "placeholder"),
+        ("main_page.html", "a build placeholder of no build",
+         replace_once(b"</title>", b"@TASTOVOLANT_NAME@</title>"), "placeholder @TASTOVOLANT_NAME@"),
+        ("refusal_page.html", "footer differs between the pages",
+         replace_once(b"Zorvane", b"Zorvane GmbH"), "footer link differs"),
+        ("main_page.html", "footer link with leading slash",
+         replace_once(b'href="' + site, b'href="/' + site), "placeholder"),
+        ("main_page.html", "footer notice not doubly reduced",
+         lambda d: d.replace(b"      <small>\r\n", b"").replace(b"      </small>\r\n", b""),
+         "second line wants <small><small>"),
+        ("main_page.html", "frame of another name", replace_once(b'name="host"', b'name="hub"'),
+         "name="),
+        ("main_page.html", "frame with a border", replace_once(b'frameborder="0"', b'frameborder="1"'),
+         "frameborder="),
+        ("main_page.html", "picture sends the wrong command",
+         replace_once(b"host?m=bw", b"host?m=fw"), "onclick="),
+        ("main_page.html", "hover picture wrong",
+         replace_once(b"this.src='GFX/pp_1.png'", b"this.src='GFX/pp_0.png'"), "onmouseover="),
+        ("main_page.html", "picture address with leading slash",
+         replace_once(b'src="GFX/st_0.png"', b'src="/GFX/st_0.png"'), "arrangement"),
+        ("main_page.html", "picture with alt text", replace_once(b'alt=""', b'alt="bw"'), "alt="),
+        ("main_page.html", "two pictures on one source line",
+         replace_once(b"';\">\r\n<img", b"';\"> <img"), "separate source lines"),
+        ("main_page.html", "pictures touching", replace_once(b"';\">\r\n<img", b"';\"><img"),
+         "separate source lines"),
+        ("main_page.html", "rows run together", replace_once(b"m=fw';\"><br>", b"m=fw';\">"),
+         "arrangement"),
+        ("main_page.html", "pictures in another order",
+         lambda d: d.replace(b"vd", b"@@").replace(b"vu", b"vd").replace(b"@@", b"vu"),
+         "arrangement"),
+        ("refusal_page.html", "refusal text on one source line",
+         replace_once(b"Zugriff\r\n    verweigert!", b"Zugriff verweigert!\r\n"),
+         "two source lines"),
+        ("refusal_page.html", "refusal text not bold",
+         replace_once(b'<big style="font-weight: bold;">', b"<big>"), "Zugriff verweigert!"),
+        ("refusal_page.html", "table of the cell's height",
+         replace_once(b'height="186"', b'height="168"'), "height="),
+        ("refusal_page.html", "table not centred",
+         replace_once(b"margin-left: auto; ", b""), "margin-left"),
+        ("refusal_page.html", "table without background",
+         lambda d: d.replace(b'background="error.png"', b'title="x"')
+                    .replace(b" background-image: url(error.png);", b""), "background"),
+        ("refusal_page.html", "cell not empty", replace_once(b"168\"></td>", b"168\">&nbsp;</td>"),
+         "cell wants to be empty"),
+        ("refusal_page.html", "second table row",
+         replace_once(b"    </tr>\r\n", b"    </tr><tr><td></td></tr>\r\n"), "one row of one cell"),
+        ("refusal_page.html", "black division without its line break",
+         replace_once(b"  <br>\r\n</div>", b"\r\n</div>"), "black division"),
+        ("refusal_page.html", "title of another version",
+         replace_once(b"v" + version + b" - ", b"v9.9.9 - "), "title is"),
+    ]
+    if build.filled:
+        broken += [
+            ("main_page.html", "version left unfilled in the title",
+             replace_once(version + b"</title>", VERSION_PLACEHOLDER.encode() + b"</title>"), "not filled in"),
+            ("refusal_page.html", "site left unfilled",
+             replace_once(b'href="' + site, b'href="' + SITE_PLACEHOLDER.encode()), "not filled in"),
+        ]
+    return broken
 
 
-def self_test(documents):
+def self_test(documents, build):
     failures = []
-    if check_all(documents):
+    if check_all(documents, build):
         return ["the documents themselves do not pass"]
-    for name, what, mutate, expected in BROKEN:
+    for name, what, mutate, expected in broken_copies(build):
         broken = dict(documents)
         try:
             broken[name] = mutate(documents[name])
@@ -641,32 +682,35 @@ def self_test(documents):
         if broken[name] == documents[name]:
             failures.append("%s, %s: the change does not change anything" % (name, what))
             continue
-        report = check_all(broken)
+        report = check_all(broken, build)
         if not any(expected in line for line in report):
             failures.append("%s, %s: not caught (wanted %r in %s)" % (name, what, expected, report))
     return failures
 
 
 def main(argv):
-    run_self_test = True
-    args = list(argv)
-    if "--no-self-test" in args:
-        args.remove("--no-self-test")
-        run_self_test = False
-    if len(args) > 1 or any(a.startswith("-") for a in args):
-        print(__doc__, file=sys.stderr)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("directory", nargs="?", type=pathlib.Path, default=DOCUMENTS_DIR,
+                        help="the documents' folder")
+    parser.add_argument("--site", help="the site the build filled in")
+    parser.add_argument("--version", help="the version the build filled in")
+    parser.add_argument("--no-self-test", action="store_true", help="only check the documents")
+    args = parser.parse_args(argv)
+    if (args.site is None) != (args.version is None) or args.site == "" or args.version == "":
+        print("check_documents.py: --site and --version go together, neither empty", file=sys.stderr)
         return 2
-    directory = pathlib.Path(args[0]) if args else DOCUMENTS_DIR
+    build = Build(args.site, args.version) if args.site is not None else Build()
+    directory = args.directory
     documents = load(directory)
-    errors = check_all(documents)
+    errors = check_all(documents, build)
     for line in errors:
         print(line)
     if errors:
         print("%s: the documents have faults" % directory)
         return 1
     print("%s: the documents are in order" % directory)
-    if run_self_test:
-        failures = self_test(documents)
+    if not args.no_self_test:
+        failures = self_test(documents, build)
         for line in failures:
             print("self-test: " + line)
         if failures:

@@ -64,13 +64,15 @@ void BuildLogoPictures(ImageTable& images, int dpi) {
   // Three frames stacked in a grid of one-pixel lines, at whatever scale the sheet is drawn for.
   const int frameWidth = sheet.Width() - 2;
   const int frameHeight = (sheet.Height() - 4) / 3;
+  // Each frame is made the size of the logo's control at the DPI.
   const Rect logo = ScaleRect(PlaceOf(kLogoView).rect, dpi);
   // The cuts step by a frame's height while the sheet's frames step by one row more: the later
   // cuts start one and two rows above their frames, which is how the logo has always looked.
   for (int n = kLogoNormal; n <= kLogoPressed; ++n) {
     const Image cut = CopyRect(sheet, 1, 1 + (n - kLogoNormal) * frameHeight, frameWidth, frameHeight);
-    if (std::optional<Image> picture = ResizeSmooth(cut, logo.width, logo.height))
+    if (std::optional<Image> picture = ResizeSmooth(cut, logo.width, logo.height)) {
       images.Set(n, std::make_shared<const Image>(std::move(*picture)));
+    }
   }
 }
 

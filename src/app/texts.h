@@ -3,9 +3,11 @@
 // shared/texts.h, which holds the texts that other parts show too).
 #include <string_view>
 
+#include "shared/version.h"
+
 namespace tv::texts {
 
-inline constexpr std::string_view kMainWindowTitle = "Tastovolant v.2.0.0";
+inline constexpr std::string_view kMainWindowTitle = "Tastovolant v." TASTOVOLANT_VERSION;
 
 // "Das Hauptfenster konnte nicht geöffnet werden!"
 inline constexpr std::string_view kMainWindowFailed = "Das Hauptfenster konnte nicht ge\366ffnet werden!";
@@ -30,6 +32,6 @@ inline constexpr std::string_view kServerFailedAfter =
     " erstellt werden.\nVielleicht wird der Port durch ein anderes Programm blockiert?";
 inline constexpr std::string_view kPaneText = "Tastovolant_Mode2_Wnd";
 // Path and query of the maker's web site that a click on the logo opens.
-inline constexpr std::string_view kLogoLinkPath = "/?ref=Tastovolant_2.0.0";
+inline constexpr std::string_view kLogoLinkPath = "/?ref=Tastovolant_" TASTOVOLANT_VERSION;
 
 }  // namespace tv::texts

@@ -9,6 +9,7 @@
 #include "server/media_keys.h"
 #include "server/request_intake.h"
 #include "shared/text.h"
+#include "shared/version.h"
 
 namespace tv {
 
@@ -50,7 +51,8 @@ std::string ReplaceAll(std::string_view text, std::string_view from, std::string
 
 std::string BuildResponseHead(std::size_t bodyLength, ContentType type) {
   return "HTTP/1.1 200 OK\r\n"
-         "Server: Tastovolant/2.0.0 (Windows)\r\n"
+         "Server: Tastovolant/" TASTOVOLANT_VERSION
+         " (Windows)\r\n"
          "Content-Length: " +
          std::to_string(bodyLength) +
          "\r\n"

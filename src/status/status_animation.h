@@ -7,12 +7,14 @@
 #include <optional>
 #include <vector>
 
+#include "shared/main_window_layout.h"
 #include "status/status_state.h"
 
 namespace tv {
 
-inline constexpr int kStatusCanvasWidth = 141;
-inline constexpr int kStatusCanvasHeight = 212;
+// The canvas fills the status view.
+inline constexpr int kStatusCanvasWidth = PlaceOf(kStatusView).rect.width;
+inline constexpr int kStatusCanvasHeight = PlaceOf(kStatusView).rect.height;
 inline constexpr int kStatusSpriteX = 20;
 
 struct StatusSprite {

@@ -10,6 +10,8 @@
 #include <iterator>
 #include <vector>
 
+#include "shared/version.h"
+
 namespace tv::e2e {
 
 namespace {
@@ -115,7 +117,7 @@ bool RunningProgram::Start(std::chrono::milliseconds timeout, std::wstring folde
   }
   return WaitUntil(
              [&] {
-               window_ = FindTopWindow(process_.dwProcessId, L"Tastovolant v.2.0.0", /*byClass=*/false);
+               window_ = FindTopWindow(process_.dwProcessId, L"Tastovolant v." TASTOVOLANT_VERSION, /*byClass=*/false);
                return window_ != nullptr || WaitForSingleObject(process_.hProcess, 0) == WAIT_OBJECT_0;
              },
              timeout) &&

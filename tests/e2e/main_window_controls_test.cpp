@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include "e2e/e2e_support.h"
+#include "shared/main_window_layout.h"
 
 namespace tv::e2e {
 namespace {
@@ -46,51 +47,50 @@ class MainWindowControls : public ::testing::Test {
 };
 
 TEST_F(MainWindowControls, EveryControlHasItsNumberAndRectangle) {
-  struct Expected {
-    int number;
-    bool inPane;
-    RECT rect;
-    const wchar_t* className;  // nullptr: our own picture class
+  // The window class of each kind of control; nullptr: our own picture class.
+  const auto classOf = [](ControlKind kind) -> const wchar_t* {
+    switch (kind) {
+      case ControlKind::Picture:
+        return nullptr;
+      case ControlKind::Spin:
+        return L"Edit";
+      case ControlKind::PushButton:
+      case ControlKind::CheckBox:
+      case ControlKind::ImageButton:
+        return L"Button";
+      case ControlKind::AddressField:
+        return L"SysIPAddress32";
+      case ControlKind::ColumnList:
+        return L"SysListView32";
+      case ControlKind::VerticalScrollBar:
+        return L"ScrollBar";
+      default:
+        return L"?";
+    }
   };
-  const Expected table[] = {
-      {7, false, {75, 25, 225, 93}, nullptr},
-      {6, false, {80, 80, 221, 292}, nullptr},
-      {5, false, {315, 100, 345, 130}, nullptr},
-      {16, false, {350, 100, 389, 122}, L"Edit"},  // the text part; the arrows take the right 11 pixels
-      {17, false, {410, 100, 510, 122}, L"Button"},
-      {9, false, {300, 150, 313, 163}, L"Button"},
-      {1, false, {320, 150, 620, 180}, nullptr},
-      {10, false, {300, 200, 313, 213}, L"Button"},
-      {2, false, {320, 200, 620, 230}, nullptr},
-      {12, true, {174, 0, 192, 66}, L"ScrollBar"},
-      {13, true, {0, 0, 174, 22}, L"Button"},
-      {11, false, {300, 300, 313, 313}, L"Button"},
-      {3, false, {320, 300, 620, 330}, nullptr},
-      {4, false, {450, 325, 490, 347}, nullptr},
-      {14, false, {315, 325, 445, 347}, L"SysIPAddress32"},
-      {15, false, {500, 325, 630, 347}, L"SysIPAddress32"},
-      {8, false, {10, 380, 630, 470}, L"SysListView32"},
-  };
-  for (const Expected& e : table) {
-    SCOPED_TRACE(e.number);
-    HWND control = GetDlgItem(e.inPane ? pane_ : window_, e.number);
+  for (const ControlPlace& place : kMainWindowLayout) {
+    SCOPED_TRACE(place.number);
+    HWND control = GetDlgItem(place.window == kAddressListPane ? pane_ : window_, place.number);
     ASSERT_NE(control, nullptr);
+    RECT expected{place.rect.x, place.rect.y, place.rect.x + place.rect.width, place.rect.y + place.rect.height};
+    // A spin control is its text part; the arrows take the right 11 pixels.
+    if (place.kind == ControlKind::Spin) expected.right -= 11;
     const RECT r = PlacedRect(control);
-    EXPECT_EQ(r.left, e.rect.left);
-    EXPECT_EQ(r.top, e.rect.top);
-    EXPECT_EQ(r.right, e.rect.right);
-    EXPECT_EQ(r.bottom, e.rect.bottom);
-    if (e.className) {
+    EXPECT_EQ(r.left, expected.left);
+    EXPECT_EQ(r.top, expected.top);
+    EXPECT_EQ(r.right, expected.right);
+    EXPECT_EQ(r.bottom, expected.bottom);
+    if (const wchar_t* className = classOf(place.kind)) {
       wchar_t name[64] = {};
       GetClassNameW(control, name, 64);
-      EXPECT_EQ(_wcsicmp(name, e.className), 0) << std::wstring(name).size();
+      EXPECT_EQ(_wcsicmp(name, className), 0) << std::wstring(name).size();
     }
   }
   const RECT pane = PlacedRect(pane_);
-  EXPECT_EQ(pane.left, 315);
-  EXPECT_EQ(pane.top, 225);
-  EXPECT_EQ(pane.right - pane.left, 192);
-  EXPECT_EQ(pane.bottom - pane.top, 66);
+  EXPECT_EQ(pane.left, kAddressPaneRect.x);
+  EXPECT_EQ(pane.top, kAddressPaneRect.y);
+  EXPECT_EQ(pane.right - pane.left, kAddressPaneRect.width);
+  EXPECT_EQ(pane.bottom - pane.top, kAddressPaneRect.height);
   EXPECT_FALSE(IsWindowVisible(GetDlgItem(pane_, 12))) << "the scroll bar starts hidden";
   EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window_, 7))) << "the logo raises no control event";
 
@@ -134,10 +134,18 @@ TEST_F(MainWindowControls, ReleasesOverTheLabelBandsToggleTheirBoxes) {
     int x, y;
     std::array<bool, 3> after;
   };
+  const Rect all = kLabelBands[0].area, list = kLabelBands[1].area, range = kLabelBands[2].area;
+  ASSERT_EQ(kLabelBands[0].box, 9);
+  ASSERT_EQ(kLabelBands[1].box, 10);
+  ASSERT_EQ(kLabelBands[2].box, 11);
+  const auto right = [](const Rect& r) { return r.x + r.width - 1; };
+  const auto bottom = [](const Rect& r) { return r.y + r.height - 1; };
+  const int across = 400;  // a column through every band
   const Step steps[] = {
-      {314, 150, {true, false, false}}, {614, 165, {false, false, false}}, {400, 200, {false, true, false}},
-      {400, 300, {false, true, true}},  {450, 157, {true, false, false}},  {400, 315, {false, false, true}},
-      {400, 215, {false, true, true}},
+      {all.x, all.y, {true, false, false}},           {right(all), bottom(all), {false, false, false}},
+      {across, list.y, {false, true, false}},         {across, range.y, {false, true, true}},
+      {all.x + 136, all.y + 7, {true, false, false}}, {across, bottom(range), {false, false, true}},
+      {across, bottom(list), {false, true, true}},
   };
   for (const Step& s : steps) {
     SCOPED_TRACE(testing::Message() << s.x << "," << s.y);
@@ -146,7 +154,8 @@ TEST_F(MainWindowControls, ReleasesOverTheLabelBandsToggleTheirBoxes) {
   }
   // Just outside the bands nothing changes.
   const auto before = Boxes();
-  for (auto [x, y] : {std::pair{313, 150}, std::pair{615, 150}, std::pair{320, 166}, std::pair{450, 299}}) {
+  for (auto [x, y] : {std::pair{all.x - 1, all.y}, std::pair{right(all) + 1, all.y},
+                      std::pair{all.x + 6, bottom(all) + 1}, std::pair{all.x + 136, range.y - 1}}) {
     ClickAt(window_, x, y);
   }
   // A control event would show within a pass; give the program many passes to prove none came.

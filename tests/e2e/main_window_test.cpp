@@ -2,6 +2,8 @@
 
 #include "assets/catalogue.h"
 #include "e2e/e2e_support.h"
+#include "shared/main_window_layout.h"
+#include "shared/version.h"
 
 namespace tv::e2e {
 namespace {
@@ -10,13 +12,13 @@ using namespace std::chrono_literals;
 
 TEST(MainWindowTest, OpensCentredWithItsFrameAndClosesWithExitCode200) {
   RunningProgram program;
-  ASSERT_TRUE(program.Start()) << "no window titled \"Tastovolant v.2.0.0\" appeared";
+  ASSERT_TRUE(program.Start()) << "no window titled \"Tastovolant v." TASTOVOLANT_VERSION "\" appeared";
   HWND window = program.MainWindow();
 
   RECT client;
   ASSERT_TRUE(GetClientRect(window, &client));
-  EXPECT_EQ(client.right, 640);
-  EXPECT_EQ(client.bottom, 480);
+  EXPECT_EQ(client.right, kMainClientWidth);
+  EXPECT_EQ(client.bottom, kMainClientHeight);
 
   const LONG_PTR style = GetWindowLongPtrW(window, GWL_STYLE);
   EXPECT_TRUE(style & WS_SYSMENU);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "e2e/e2e_support.h"
+#include "shared/version.h"
 
 namespace tv::e2e {
 namespace {
@@ -209,7 +210,8 @@ class ShellStartedProgram {
     start.nShow = SW_SHOWNORMAL;
     if (!ShellExecuteExW(&start)) return false;
     if (start.hProcess) CloseHandle(start.hProcess);
-    WaitUntil([&] { return (window_ = FindWindowW(nullptr, L"Tastovolant v.2.0.0")) != nullptr; }, timeout);
+    WaitUntil([&] { return (window_ = FindWindowW(nullptr, L"Tastovolant v." TASTOVOLANT_VERSION)) != nullptr; },
+              timeout);
     if (!window_) return false;
     DWORD processId = 0;
     GetWindowThreadProcessId(window_, &processId);
@@ -237,7 +239,7 @@ TEST(PackagedProgram, StartsInItsFolderAndClosesWithExitCode200) {
   const std::wstring folder = ProgramDir();
   ASSERT_FALSE(folder.empty()) << "TASTOVOLANT_DIR names the program's folder";
   RunningProgram program;
-  ASSERT_TRUE(program.Start()) << "no window titled \"Tastovolant v.2.0.0\" appeared";
+  ASSERT_TRUE(program.Start()) << "no window titled \"Tastovolant v." TASTOVOLANT_VERSION "\" appeared";
   ExpectRunsFromItsFolder(program.MainWindow(), folder);
   program.RequestClose();
   EXPECT_EQ(program.WaitForExit(30s), std::optional<DWORD>(200));
@@ -249,7 +251,8 @@ TEST(PackagedProgram, StartsFromItsShortcutInTheInstallFolder) {
   ASSERT_FALSE(folder.empty()) << "TASTOVOLANT_DIR names the install folder";
   ASSERT_FALSE(shortcut.empty()) << "TASTOVOLANT_SHORTCUT names the shortcut";
   ShellStartedProgram program;
-  ASSERT_TRUE(program.Start(shortcut, 60s)) << "the shortcut started no window titled \"Tastovolant v.2.0.0\"";
+  ASSERT_TRUE(program.Start(shortcut, 60s))
+      << "the shortcut started no window titled \"Tastovolant v." TASTOVOLANT_VERSION "\"";
   ExpectRunsFromItsFolder(program.MainWindow(), folder);
   EXPECT_EQ(program.CloseAndWait(30s), std::optional<DWORD>(200));
 }

@@ -143,7 +143,7 @@ def read_shortcut(path):
 
 # ---- the artefacts --------------------------------------------------------------------------
 
-def check_readme(name, data):
+def check_readme(name, data, version):
     check(b"\n" not in data.replace(b"\r\n", b"") and b"\r" not in data.replace(b"\r\n", b""),
           f"{name}: every line ends in CR LF")
     if name == "README.txt":
@@ -163,6 +163,8 @@ def check_readme(name, data):
     missing = [topic for topic in topics if topic not in text]
     check(not missing, f"{name}: tells how to connect, what to do when the phone can't and which files to keep " + (
         f"(missing {missing})" if missing else ""))
+    check(text.startswith(f"Tastovolant {version}\r\n") and "@" not in text,
+          f"{name}: its heading names version {version}, and no placeholder is left")
 
 
 def check_zip(zip_path, program_dir, version):
@@ -186,7 +188,7 @@ def check_zip(zip_path, program_dir, version):
         f" ({changed})" if changed else ""))
     for name in ("LIESMICH.txt", "README.txt"):
         if check(name in contents, f"the zip has {name}"):
-            check_readme(name, contents[name])
+            check_readme(name, contents[name], version)
 
 
 def check_manifest(manifest_path, release_folder, version):

@@ -34,7 +34,7 @@ TEST(AddressScrollSettingsTest, PageCoversThreeOfTheLinesAndBottomIsTheLastPosit
 // remove buttons, as the user makes them. The rows are freed at the end.
 struct Pane {
   Pane() {
-    (void)ui.OpenMainWindow("t", 640, 480);
+    (void)ui.OpenMainWindow("t", kMainClientWidth, kMainClientHeight);
     CreateMainWindowControls(ui, images);
   }
   ~Pane() {

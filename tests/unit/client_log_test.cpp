@@ -263,7 +263,7 @@ TEST(ClientLogConcurrencyTest, HandlersLogEveryRequestWhileTheListIsEditedAndScr
   network.names[Address(10, 0, 0, 1)] = "nas";
   ImageTable images;
   AddressScrollState scroll;
-  ASSERT_TRUE(ui.OpenMainWindow("t", 640, 480));
+  ASSERT_TRUE(ui.OpenMainWindow("t", kMainClientWidth, kMainClientHeight));
   CreateMainWindowControls(ui, images);
   const Tick start{};
   const ClientLogClock clock{[&] { return start + 3ms; }, [] { return TimeOfDay{12, 34, 56}; }};

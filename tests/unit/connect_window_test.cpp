@@ -67,7 +67,7 @@ struct ConnectFixture : ::testing::Test {
                         [this](std::uint32_t address) { letIn.push_back(address); }, [this] { return now; }}};
 
   void SetUp() override {
-    ASSERT_TRUE(ui.OpenMainWindow("main", 640, 480));
+    ASSERT_TRUE(ui.OpenMainWindow("main", kMainClientWidth, kMainClientHeight));
     ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane"));
     CreateMainWindowControls(ui, ImageTable{});
     ServerRunning = 0;

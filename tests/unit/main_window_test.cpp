@@ -15,56 +15,80 @@ struct MainWindowFixture : ::testing::Test, fakes::ProgramHarness {
   void SetUp() override { ASSERT_TRUE(program.StartUp()); }
 };
 
-TEST_F(MainWindowFixture, EveryControlHasItsNumberKindWindowAndRectangle) {
-  struct Expected {
-    int number;
-    ControlKind kind;
-    int window;
-    Rect rect;
-  };
-  const Expected table[] = {
-      {7, ControlKind::Picture, kMainWindow, {75, 25, 150, 68}},
-      {6, ControlKind::Picture, kMainWindow, {80, 80, 141, 212}},
-      {5, ControlKind::Picture, kMainWindow, {315, 100, 30, 30}},
-      {16, ControlKind::Spin, kMainWindow, {350, 100, 50, 22}},
-      {17, ControlKind::PushButton, kMainWindow, {410, 100, 100, 22}},
-      {9, ControlKind::CheckBox, kMainWindow, {300, 150, 13, 13}},
-      {1, ControlKind::Picture, kMainWindow, {320, 150, 300, 30}},
-      {10, ControlKind::CheckBox, kMainWindow, {300, 200, 13, 13}},
-      {2, ControlKind::Picture, kMainWindow, {320, 200, 300, 30}},
-      {12, ControlKind::VerticalScrollBar, kAddressListPane, {174, 0, 18, 66}},
-      {13, ControlKind::ImageButton, kAddressListPane, {0, 0, 174, 22}},
-      {11, ControlKind::CheckBox, kMainWindow, {300, 300, 13, 13}},
-      {3, ControlKind::Picture, kMainWindow, {320, 300, 300, 30}},
-      {4, ControlKind::Picture, kMainWindow, {450, 325, 40, 22}},
-      {14, ControlKind::AddressField, kMainWindow, {315, 325, 130, 22}},
-      {15, ControlKind::AddressField, kMainWindow, {500, 325, 130, 22}},
-      {8, ControlKind::ColumnList, kMainWindow, {10, 380, 620, 90}},
-  };
-  std::vector<int> order;
-  for (const Expected& e : table) {
-    SCOPED_TRACE(e.number);
-    order.push_back(e.number);
-    const fakes::FakeControl control = ui.Control(e.number);
-    EXPECT_EQ(control.plan.kind, e.kind);
-    EXPECT_EQ(control.window, e.window);
-    EXPECT_EQ(control.plan.rect.x, e.rect.x);
-    EXPECT_EQ(control.plan.rect.y, e.rect.y);
-    EXPECT_EQ(control.plan.rect.width, e.rect.width);
-    EXPECT_EQ(control.plan.rect.height, e.rect.height);
-    if (e.kind == ControlKind::Picture && control.picture) {
-      EXPECT_EQ(control.picture->Width(), e.rect.width) << "a picture control has its picture's size";
-      EXPECT_EQ(control.picture->Height(), e.rect.height);
+bool Inside(const Rect& inner, int width, int height) {
+  return inner.x >= 0 && inner.y >= 0 && inner.width > 0 && inner.height > 0 && inner.x + inner.width <= width &&
+         inner.y + inner.height <= height;
+}
+
+TEST_F(MainWindowFixture, EveryControlIsBuiltAsItsRowSaysInTheTabOrder) {
+  std::vector<int> rows;
+  for (const ControlPlace& place : kMainWindowLayout) {
+    SCOPED_TRACE(place.number);
+    rows.push_back(place.number);
+    ASSERT_TRUE(ui.Has(place.number));
+    const fakes::FakeControl control = ui.Control(place.number);
+    EXPECT_EQ(control.plan.kind, place.kind);
+    EXPECT_EQ(control.window, place.window);
+    EXPECT_EQ(control.plan.rect.x, place.rect.x);
+    EXPECT_EQ(control.plan.rect.y, place.rect.y);
+    EXPECT_EQ(control.plan.rect.width, place.rect.width);
+    EXPECT_EQ(control.plan.rect.height, place.rect.height);
+  }
+  // Tab goes through the controls in the order they are made: logo, status view, port label, port,
+  // server button, then each access mode's box and label, the address pane's scroll bar and add
+  // button after the list's, the range's dash and fields, and the client log last.
+  const std::vector<int> tabOrder = {7, 6, 5, 16, 17, 9, 1, 10, 2, 12, 13, 11, 3, 4, 14, 15, 8};
+  EXPECT_EQ(rows, tabOrder);
+  EXPECT_EQ(ui.creationOrder, tabOrder);
+  EXPECT_TRUE(ui.paneOpen);
+  EXPECT_EQ(ui.paneRect.x, kAddressPaneRect.x);
+  EXPECT_EQ(ui.paneRect.y, kAddressPaneRect.y);
+  EXPECT_EQ(ui.paneRect.width, kAddressPaneRect.width);
+  EXPECT_EQ(ui.paneRect.height, kAddressPaneRect.height);
+  EXPECT_EQ(ui.paneText, "Tastovolant_Mode2_Wnd");
+}
+
+TEST(MainWindowLayoutTest, EveryRectangleLiesInsideItsWindow) {
+  EXPECT_TRUE(Inside(kAddressPaneRect, kMainClientWidth, kMainClientHeight)) << "the address pane";
+  for (const ControlPlace& place : kMainWindowLayout) {
+    SCOPED_TRACE(place.number);
+    ASSERT_TRUE(place.window == kMainWindow || place.window == kAddressListPane);
+    if (place.window == kMainWindow) {
+      EXPECT_TRUE(Inside(place.rect, kMainClientWidth, kMainClientHeight));
+    } else {
+      EXPECT_TRUE(Inside(place.rect, kAddressPaneRect.width, kAddressPaneRect.height));
     }
   }
-  // Tab order is creation order.
-  EXPECT_EQ(ui.creationOrder, order);
-  EXPECT_TRUE(ui.paneOpen);
-  EXPECT_EQ(ui.paneRect.x, 315);
-  EXPECT_EQ(ui.paneRect.y, 225);
-  EXPECT_EQ(ui.paneRect.width, 192);
-  EXPECT_EQ(ui.paneRect.height, 66);
-  EXPECT_EQ(ui.paneText, "Tastovolant_Mode2_Wnd");
+  for (const LabelBand& band : kLabelBands) {
+    SCOPED_TRACE(band.box);
+    EXPECT_TRUE(Inside(band.area, kMainClientWidth, kMainClientHeight));
+  }
+  EXPECT_TRUE(Inside(kLogoHotArea, kMainClientWidth, kMainClientHeight)) << "the logo's hot area";
+}
+
+TEST_F(MainWindowFixture, EveryPictureIsTheSizeOfItsControl) {
+  struct Shown {
+    int control, picture;
+  };
+  std::vector<Shown> shown;
+  for (const ControlPlace& place : kMainWindowLayout) {
+    if (place.kind == ControlKind::Picture && place.picture != kNoImage) shown.push_back({place.number, place.picture});
+  }
+  ASSERT_EQ(shown.size(), 6u) << "the logo and the five labels";
+  // The logo's other frames take the place of its first.
+  shown.push_back({kLogoView, kLogoHover});
+  shown.push_back({kLogoView, kLogoPressed});
+  for (const Shown& s : shown) {
+    SCOPED_TRACE(testing::Message() << "control " << s.control << ", picture " << s.picture);
+    const Rect rect = PlaceOf(s.control).rect;
+    ASSERT_TRUE(program.Images().Has(s.picture));
+    EXPECT_EQ(program.Images().Get(s.picture)->Width(), rect.width);
+    EXPECT_EQ(program.Images().Get(s.picture)->Height(), rect.height);
+  }
+  for (int label : {kPortLabel, kAllowAllLabel, kAllowListLabel, kAllowRangeLabel, kRangeDashLabel}) {
+    SCOPED_TRACE(label);
+    EXPECT_EQ(ui.Control(label).picture, program.Images().Get(PlaceOf(label).picture)) << "the label shows its picture";
+  }
 }
 
 TEST_F(MainWindowFixture, ControlsStartAsTheProgramAlwaysStarts) {
@@ -99,37 +123,41 @@ TEST_F(MainWindowFixture, ControlsStartAsTheProgramAlwaysStarts) {
 TEST_F(MainWindowFixture, PaneBackdropIsTheBackgroundUnderThePane) {
   const Image& backdrop = *program.Images().Get(kMainBackdropImage);
   const Image& pane = *program.Images().Get(kPaneBackdropImage);
-  EXPECT_EQ(pane, CopyRect(backdrop, 315, 225, 192, 66));
+  const Rect r = kAddressPaneRect;
+  EXPECT_EQ(pane, CopyRect(backdrop, r.x, r.y, r.width, r.height));
 }
 
 // The fake font's glyphs are 6x11 cells whose left five columns are covered.
 struct LabelCase {
-  int image, width, height, gx, gy;
+  int control;
   int textX, textY, textWidth;
 };
 
 TEST_F(MainWindowFixture, LabelsHoldTheBackgroundUnderThemAndTheirTextWhereItBelongs) {
+  const int dashWidth = PlaceOf(kRangeDashLabel).rect.width;
   const LabelCase cases[] = {
-      {kPortLabelImage, 30, 30, 315, 100, 0, 19 - 11, 5 * 6},
-      {kAllowAllLabelImage, 300, 30, 320, 150, 0, 15 - 11, 27 * 6},
-      {kAllowListLabelImage, 300, 30, 320, 200, 0, 15 - 11, 35 * 6},
-      {kAllowRangeLabelImage, 300, 30, 320, 300, 0, 15 - 11, 42 * 6},
-      {kRangeDashImage, 40, 22, 450, 325, (40 - 6) / 2, -5, 6},
+      {kPortLabel, 0, 19 - 11, 5 * 6},
+      {kAllowAllLabel, 0, 15 - 11, 27 * 6},
+      {kAllowListLabel, 0, 15 - 11, 35 * 6},
+      {kAllowRangeLabel, 0, 15 - 11, 42 * 6},
+      {kRangeDashLabel, (dashWidth - 6) / 2, -5, 6},
   };
   const Image& backdrop = *program.Images().Get(kMainBackdropImage);
   for (const LabelCase& c : cases) {
-    SCOPED_TRACE(c.image);
-    ASSERT_TRUE(program.Images().Has(c.image));
-    const Image& label = *program.Images().Get(c.image);
-    ASSERT_EQ(label.Width(), c.width);
-    ASSERT_EQ(label.Height(), c.height);
+    SCOPED_TRACE(c.control);
+    const ControlPlace& place = PlaceOf(c.control);
+    const Rect rect = place.rect;
+    ASSERT_TRUE(program.Images().Has(place.picture));
+    const Image& label = *program.Images().Get(place.picture);
+    ASSERT_EQ(label.Width(), rect.width);
+    ASSERT_EQ(label.Height(), rect.height);
     // The text and its halo reach one pixel beyond the text's box; everywhere else the label is
     // the background under its control, so it joins the window without a seam.
     int changedInside = 0;
-    for (int y = 0; y < c.height; ++y) {
-      for (int x = 0; x < c.width; ++x) {
+    for (int y = 0; y < rect.height; ++y) {
+      for (int x = 0; x < rect.width; ++x) {
         const bool nearText = x >= c.textX - 1 && x <= c.textX + c.textWidth && y >= c.textY - 1 && y <= c.textY + 11;
-        const Rgba under = backdrop.At(c.gx + x, c.gy + y);
+        const Rgba under = backdrop.At(rect.x + x, rect.y + y);
         if (!nearText) {
           ASSERT_EQ(label.At(x, y), under) << x << "," << y;
         } else if (!(label.At(x, y) == under)) {
@@ -141,7 +169,7 @@ TEST_F(MainWindowFixture, LabelsHoldTheBackgroundUnderThemAndTheirTextWhereItBel
     EXPECT_GT(changedInside, 0);
     // Inside a glyph the text is opaque white.
     const int gx = c.textX + 2, gy = c.textY + 5;
-    if (gy >= 0 && gy < c.height) {
+    if (gy >= 0 && gy < rect.height) {
       EXPECT_EQ(label.At(gx, gy), (Rgba{255, 255, 255, 255}));
     }
   }
@@ -207,6 +235,16 @@ TEST_F(MainWindowFixture, AccessModeBoxesKeepTheirRulesWhenClicked) {
   }
 }
 
+Rect BandOf(int box) {
+  for (const LabelBand& band : kLabelBands) {
+    if (band.box == box) return band.area;
+  }
+  ADD_FAILURE() << "no label band for box " << box;
+  return {};
+}
+int Right(const Rect& r) { return r.x + r.width - 1; }
+int Bottom(const Rect& r) { return r.y + r.height - 1; }
+
 TEST_F(MainWindowFixture, ReleasesOverTheLabelBandsToggleTheirBoxes) {
   struct Case {
     Boxes before;
@@ -214,21 +252,23 @@ TEST_F(MainWindowFixture, ReleasesOverTheLabelBandsToggleTheirBoxes) {
     Boxes after;
   };
   const Boxes none{false, false, false};
+  const Rect all = BandOf(kAllowAllBox), list = BandOf(kAllowListBox), range = BandOf(kAllowRangeBox);
+  const int across = 400;  // a column through every band
   const Case cases[] = {
-      {none, 314, 150, {true, false, false}},
-      {none, 614, 165, {true, false, false}},
-      {none, 313, 150, none},
-      {none, 615, 150, none},
-      {none, 320, 166, none},
-      {none, 320, 149, none},
-      {{true, false, false}, 400, 160, none},  // a checked "all" toggles off, the others stay clear
-      {{false, true, true}, 400, 155, {true, false, false}},
-      {{true, false, false}, 400, 200, {false, true, false}},
-      {{false, true, false}, 400, 215, none},
-      {{false, true, false}, 400, 300, {false, true, true}},
-      {{true, false, false}, 400, 315, {false, false, true}},
-      {none, 400, 216, none},
-      {none, 400, 299, none},
+      {none, all.x, all.y, {true, false, false}},  // the corners are in
+      {none, Right(all), Bottom(all), {true, false, false}},
+      {none, all.x - 1, all.y, none},
+      {none, Right(all) + 1, all.y, none},
+      {none, all.x + 6, Bottom(all) + 1, none},
+      {none, all.x + 6, all.y - 1, none},
+      {{true, false, false}, across, all.y + 10, none},  // a checked "all" toggles off, the others stay clear
+      {{false, true, true}, across, all.y + 5, {true, false, false}},
+      {{true, false, false}, across, list.y, {false, true, false}},
+      {{false, true, false}, across, Bottom(list), none},
+      {{false, true, false}, across, range.y, {false, true, true}},
+      {{true, false, false}, across, Bottom(range), {false, false, true}},
+      {none, across, Bottom(list) + 1, none},
+      {none, across, range.y - 1, none},
       {none, -1, -1, none},  // released outside the window
   };
   for (const Case& c : cases) {

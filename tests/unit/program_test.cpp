@@ -6,6 +6,7 @@
 #include "app/main_window.h"
 #include "app/program.h"
 #include "shared/program_state.h"
+#include "shared/version.h"
 #include "app/texts.h"
 #include "fakes/fake_program.h"
 
@@ -31,9 +32,9 @@ TEST_F(ProgramFixture, StartUpRunsItsStepsInOrderAndShowsNoMessageWhenAllIsWell)
   EXPECT_EQ(ui.calls, expected);
   EXPECT_EQ(network.starts, 1);
   EXPECT_EQ(text.loadedFonts, std::vector<std::string>{"Arial 11"});
-  EXPECT_EQ(ui.mainWindowTitle, "Tastovolant v.2.0.0");
-  EXPECT_EQ(ui.clientWidth, 640);
-  EXPECT_EQ(ui.clientHeight, 480);
+  EXPECT_EQ(ui.mainWindowTitle, "Tastovolant v." TASTOVOLANT_VERSION);
+  EXPECT_EQ(ui.clientWidth, kMainClientWidth);
+  EXPECT_EQ(ui.clientHeight, kMainClientHeight);
   EXPECT_FALSE(ServerRunning.load());
 }
 
@@ -44,8 +45,10 @@ TEST_F(ProgramFixture, StartUpBuildsTheBackdropLogoAndIconsAtTheirSizes) {
   struct Size {
     int number, width, height;
   };
-  for (Size s : {Size{0, 640, 480}, Size{5, 242, 331}, Size{6, 150, 68}, Size{7, 150, 68}, Size{8, 150, 68},
-                 Size{11, 16, 16}, Size{12, 16, 16}, Size{13, 16, 16}}) {
+  const Rect logoView = PlaceOf(kLogoView).rect;
+  for (Size s : {Size{0, kMainClientWidth, kMainClientHeight}, Size{5, 242, 331},
+                 Size{6, logoView.width, logoView.height}, Size{7, logoView.width, logoView.height},
+                 Size{8, logoView.width, logoView.height}, Size{11, 16, 16}, Size{12, 16, 16}, Size{13, 16, 16}}) {
     SCOPED_TRACE(s.number);
     ASSERT_TRUE(images.Has(s.number));
     EXPECT_EQ(images.Get(s.number)->Width(), s.width);
@@ -54,10 +57,10 @@ TEST_F(ProgramFixture, StartUpBuildsTheBackdropLogoAndIconsAtTheirSizes) {
   EXPECT_EQ(ui.backdrops.at(kMainWindow), images.Get(0));
   const fakes::FakeControl& logo = ui.controls.at(kLogoView);
   EXPECT_FALSE(logo.enabled);
-  EXPECT_EQ(logo.plan.rect.x, 75);
-  EXPECT_EQ(logo.plan.rect.y, 25);
-  EXPECT_EQ(logo.plan.rect.width, 150);
-  EXPECT_EQ(logo.plan.rect.height, 68);
+  EXPECT_EQ(logo.plan.rect.x, logoView.x);
+  EXPECT_EQ(logo.plan.rect.y, logoView.y);
+  EXPECT_EQ(logo.plan.rect.width, logoView.width);
+  EXPECT_EQ(logo.plan.rect.height, logoView.height);
   EXPECT_EQ(logo.picture, images.Get(kLogoNormal));
 }
 
@@ -155,13 +158,20 @@ TEST_F(ProgramFixture, ClosingTheMainWindowEndsWithExitCode200) {
   EXPECT_EQ(network.cleanups, 1);
 }
 
+// The logo's hot area: its first and last columns and rows.
+constexpr int kHotLeft = kLogoHotArea.x, kHotTop = kLogoHotArea.y;
+constexpr int kHotRight = kLogoHotArea.x + kLogoHotArea.width - 1,
+              kHotBottom = kLogoHotArea.y + kLogoHotArea.height - 1;
+
 TEST(LogoTest, RectangleBoundsAreInclusive) {
   struct Case {
     int x, y;
     bool on;
   };
-  for (Case c : {Case{90, 40, true}, Case{200, 69, true}, Case{89, 40, false}, Case{201, 69, false},
-                 Case{90, 39, false}, Case{200, 70, false}, Case{145, 55, true}, Case{-1, -1, false}}) {
+  for (Case c : {Case{kHotLeft, kHotTop, true}, Case{kHotRight, kHotBottom, true}, Case{kHotLeft - 1, kHotTop, false},
+                 Case{kHotRight + 1, kHotBottom, false}, Case{kHotLeft, kHotTop - 1, false},
+                 Case{kHotRight, kHotBottom + 1, false},
+                 Case{(kHotLeft + kHotRight) / 2, (kHotTop + kHotBottom) / 2, true}, Case{-1, -1, false}}) {
     SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
     EXPECT_EQ(PointerOnLogo(c.x, c.y), c.on);
   }
@@ -176,8 +186,12 @@ TEST_F(ProgramFixture, LogoFollowsThePointerAndItsButton) {
     int picture;
   };
   const Step steps[] = {
-      {{10, 10, false}, kLogoNormal}, {{90, 40, false}, kLogoHover},   {{90, 40, true}, kLogoPressed},
-      {{201, 60, true}, kLogoNormal}, {{200, 69, true}, kLogoPressed}, {{200, 69, false}, kLogoHover},
+      {{10, 10, false}, kLogoNormal},
+      {{kHotLeft, kHotTop, false}, kLogoHover},
+      {{kHotLeft, kHotTop, true}, kLogoPressed},
+      {{kHotRight + 1, kHotBottom - 9, true}, kLogoNormal},
+      {{kHotRight, kHotBottom, true}, kLogoPressed},
+      {{kHotRight, kHotBottom, false}, kLogoHover},
       {{-1, -1, false}, kLogoNormal},
   };
   for (const Step& s : steps) ui.Queue(none, s.pointer);
@@ -202,14 +216,15 @@ TEST_F(ProgramFixture, ReleaseOnTheLogoOpensTheMakersSite) {
   Program program = Make();
   ASSERT_TRUE(program.StartUp());
   const UiEvent release{EventKind::LeftButtonUp, 0};
-  for (PointerState p : {PointerState{90, 40}, PointerState{200, 69}, PointerState{89, 40}, PointerState{201, 69}}) {
+  for (PointerState p : {PointerState{kHotLeft, kHotTop}, PointerState{kHotRight, kHotBottom},
+                         PointerState{kHotLeft - 1, kHotTop}, PointerState{kHotRight + 1, kHotBottom}}) {
     ui.Queue(release, p);
   }
   ui.Queue({EventKind::Other, 0}, {100, 50});  // not a release: nothing opens
   ui.Queue({EventKind::Control, kLogoView}, {100, 50});
   while (ui.InputsLeft()) ASSERT_TRUE(program.MainLoopPass());
-  EXPECT_EQ(shell.opened, (std::vector<std::string>{"http://site.test/?ref=Tastovolant_2.0.0",
-                                                    "http://site.test/?ref=Tastovolant_2.0.0"}));
+  EXPECT_EQ(shell.opened, (std::vector<std::string>{"http://site.test/?ref=Tastovolant_" TASTOVOLANT_VERSION,
+                                                    "http://site.test/?ref=Tastovolant_" TASTOVOLANT_VERSION}));
 }
 
 }  // namespace

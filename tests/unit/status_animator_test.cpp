@@ -104,7 +104,7 @@ TEST(StatusPicturesTest, EmbeddedPicturesDecodeAndEveryCanvasIsOpaque) {
 class StatusAnimatorTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ui.OpenMainWindow("t", 640, 480));
+    ASSERT_TRUE(ui.OpenMainWindow("t", kMainClientWidth, kMainClientHeight));
     ControlPlan view;
     view.kind = ControlKind::Picture;
     view.number = kStatusView;
@@ -231,7 +231,7 @@ TEST_F(StatusAnimatorTest, APictureThatCannotBeDecodedIsLeftOut) {
 TEST(StatusAnimatorThreadTest, RunsOnItsOwnThreadAndKeepsTheViewChanging) {
   static fakes::FakeUi* const ui = [] {
     auto* fake = new fakes::FakeUi;
-    (void)fake->OpenMainWindow("t", 640, 480);
+    (void)fake->OpenMainWindow("t", kMainClientWidth, kMainClientHeight);
     ControlPlan view;
     view.kind = ControlKind::Picture;
     view.number = kStatusView;

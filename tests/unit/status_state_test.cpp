@@ -40,7 +40,7 @@ TEST(DecideStatusStateTest, FirstMatchingRuleWins) {
 class StatusReaderTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(ui.OpenMainWindow("t", 640, 480));
+    ASSERT_TRUE(ui.OpenMainWindow("t", kMainClientWidth, kMainClientHeight));
     for (int box : {kAllowAllBox, kAllowListBox, kAllowRangeBox}) {
       ControlPlan plan;
       plan.kind = ControlKind::CheckBox;

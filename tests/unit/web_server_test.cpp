@@ -13,6 +13,7 @@
 
 #include "app/main_window.h"
 #include "shared/program_state.h"
+#include "shared/version.h"
 #include "assets/catalogue.h"
 #include "server/routes.h"
 #include "server/web_server.h"
@@ -28,8 +29,8 @@ using loopback::Client;
 using loopback::WaitFor;
 
 std::string Head(std::size_t length, const char* type) {
-  return "HTTP/1.1 200 OK\r\nServer: Tastovolant/2.0.0 (Windows)\r\nContent-Length: " + std::to_string(length) +
-         "\r\nContent-Language: de\r\nContent-Type: " + type + "\r\nConnection: close\r\n\r\n";
+  return "HTTP/1.1 200 OK\r\nServer: Tastovolant/" TASTOVOLANT_VERSION " (Windows)\r\nContent-Length: " +
+         std::to_string(length) + "\r\nContent-Language: de\r\nContent-Type: " + type + "\r\nConnection: close\r\n\r\n";
 }
 
 // The loopback server with a short head deadline, a few files to serve and a canary file beside

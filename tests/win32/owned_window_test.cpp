@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/win32/ui_win32.h"
+#include "shared/main_window_layout.h"
 
 namespace tv {
 namespace {
@@ -33,7 +34,7 @@ UiEvent WaitFor(Win32Ui& ui, EventKind kind, std::chrono::milliseconds timeout =
 TEST(Win32OwnedWindow, ListsFieldsMenuEntryClosingAndNumbersFreedAgain) {
   Win32Ui ui;
   ui.Initialise();
-  ASSERT_TRUE(ui.OpenMainWindow("Owner", 640, 480));
+  ASSERT_TRUE(ui.OpenMainWindow("Owner", kMainClientWidth, kMainClientHeight));
   const HWND main = FindWindowW(nullptr, L"Owner");
   ASSERT_NE(main, nullptr);
   ASSERT_TRUE(ui.OpenOwnedWindow(kOwned, "Owned", 300, 200));

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/win32/ui_win32.h"
+#include "shared/main_window_layout.h"
 
 namespace tv {
 namespace {
@@ -38,19 +39,19 @@ bool Uniform(std::uint32_t value) {
 TEST(Win32UiThreads, WorkersNeverWaitForTheMainThreadAndLoseNothing) {
   Win32Ui ui;
   ui.Initialise();
-  ASSERT_TRUE(ui.OpenMainWindow("Threads", 640, 480));
-  ASSERT_TRUE(ui.OpenPane(kAddressListPane, {315, 225, 192, 66}, "pane"));
+  ASSERT_TRUE(ui.OpenMainWindow("Threads", kMainClientWidth, kMainClientHeight));
+  ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane"));
   for (int box : kBoxes) {
     ControlPlan plan;
     plan.kind = ControlKind::CheckBox;
     plan.number = box;
-    plan.rect = {300, 150 + 50 * (box - 9), 13, 13};
+    plan.rect = PlaceOf(box).rect;
     ASSERT_EQ(ui.CreateControl(kMainWindow, plan), box);
   }
   ControlPlan field;
   field.kind = ControlKind::AddressField;
   field.number = kRangeField;
-  field.rect = {315, 325, 130, 22};
+  field.rect = PlaceOf(kRangeField).rect;
   ASSERT_EQ(ui.CreateControl(kMainWindow, field), kRangeField);
   std::vector<int> rows;
   for (int i = 0; i < 4; ++i) {
@@ -64,12 +65,12 @@ TEST(Win32UiThreads, WorkersNeverWaitForTheMainThreadAndLoseNothing) {
   ControlPlan status;
   status.kind = ControlKind::Picture;
   status.number = kStatusView;
-  status.rect = {80, 80, 141, 212};
+  status.rect = PlaceOf(kStatusView).rect;
   ASSERT_EQ(ui.CreateControl(kMainWindow, status), kStatusView);
   ControlPlan scroll;
   scroll.kind = ControlKind::VerticalScrollBar;
   scroll.number = kScroll;
-  scroll.rect = {174, 0, 18, 66};
+  scroll.rect = PlaceOf(kScroll).rect;
   scroll.minimum = 1;
   scroll.maximum = 1000;
   scroll.page = 100;
@@ -78,7 +79,7 @@ TEST(Win32UiThreads, WorkersNeverWaitForTheMainThreadAndLoseNothing) {
   ControlPlan log;
   log.kind = ControlKind::ColumnList;
   log.number = kClientLog;
-  log.rect = {10, 380, 620, 90};
+  log.rect = PlaceOf(kClientLog).rect;
   for (int i = 0; i < 6; ++i) log.columns.push_back({"c" + std::to_string(i), 90});
   ASSERT_EQ(ui.CreateControl(kMainWindow, log), kClientLog);
   ui.ShowMainWindow();
@@ -104,7 +105,8 @@ TEST(Win32UiThreads, WorkersNeverWaitForTheMainThreadAndLoseNothing) {
         }
         const int position = ui.ScrollPosition(kScroll);
         if (position < 1 || position > 900) ++tornValues;
-        auto canvas = std::make_shared<Image>(141, 212, Rgba{static_cast<std::uint8_t>(round), 0, 0, 255});
+        auto canvas = std::make_shared<Image>(status.rect.width, status.rect.height,
+                                              Rgba{static_cast<std::uint8_t>(round), 0, 0, 255});
         ui.SetPicture(kStatusView, std::move(canvas));
         ui.EditClientLog([&](ClientLogRows& table) {
           for (ClientLogRow& row : table) {

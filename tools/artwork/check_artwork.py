@@ -21,6 +21,14 @@ from PIL import Image
 HERE = Path(__file__).resolve().parent
 REPO_ROOT = HERE.parents[1]
 
+# The main window's rectangles come from the program's own layout table.
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(REPO_ROOT / "tools"))
+from layout_table import read_layout  # noqa: E402
+
+LAYOUT = read_layout()
+SCREEN = tuple(LAYOUT.control("kStatusView").rect)  # the status view: the backdrop's screen area
+
 PICS, GFX = "src/assets/pictures/", "src/assets/gfx/"
 ICON = "src/assets/icon/tastovolant.ico"
 BROWSER_ICONS = "src/assets/browser_icons/"
@@ -29,8 +37,8 @@ TOUCH_ICONS = (BROWSER_ICONS + "apple-touch-icon.png", BROWSER_ICONS + "apple-to
 
 # Every PNG the program loads: path -> (size, mode).
 PNGS = {
-    PICS + "main_backdrop.png": ((640, 480), "RGBA"),
-    PICS + "status_backdrop.png": ((141, 212), "RGB"),
+    PICS + "main_backdrop.png": (LAYOUT.client, "RGBA"),
+    PICS + "status_backdrop.png": (SCREEN[2:], "RGB"),
     PICS + "logo_sheet.png": ((242, 331), "RGBA"),
     PICS + "add_icon.png": ((20, 20), "RGBA"),
     PICS + "remove_icon.png": ((20, 20), "RGBA"),
@@ -77,7 +85,6 @@ for _dpi in LARGER_DPIS:
         PNGS[_dir + f"{_name}.png"] = ((at_dpi(100, _dpi), at_dpi(101, _dpi)), "RGBA")
 
 PNG_COLOUR_TYPE = {"RGB": 2, "RGBA": 6}
-SCREEN = (80, 80, 141, 212)
 GRID = (77, 142, 0, 255)
 ICON_SIZES = (16, 32, 48, 256)
 

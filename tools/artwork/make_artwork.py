@@ -25,8 +25,15 @@ from PIL import Image, ImageChops, ImageDraw, ImageFilter, ImageFont
 REPO_ROOT = Path(__file__).resolve().parents[2]
 FONT_PATH = Path("/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf")
 
-# Where the device's screen sits on the main window; the status shields are drawn over it.
-SCREEN_BOX = (80, 80, 141, 212)          # x, y, width, height
+# The main window's rectangles come from the program's own layout table.
+sys.dont_write_bytecode = True  # no __pycache__ in the source tree
+sys.path.insert(0, str(REPO_ROOT / "tools"))
+from layout_table import read_layout  # noqa: E402
+
+LAYOUT = read_layout()
+MAIN_SIZE = LAYOUT.client                # the main window's client area, which the backdrop fills
+# Where the device's screen sits on the main window: the status view, where the shields are drawn.
+SCREEN_BOX = tuple(LAYOUT.control("kStatusView").rect)          # x, y, width, height
 LOGO_GRID_RGBA = (77, 142, 0, 255)
 LOGO_FRAME = (240, 109)
 # The icons that browsers ask for at the top of the site; the build puts them beside the exe.
@@ -521,7 +528,7 @@ def draw_device(size, k=1):
 
 def draw_main_backdrop(k=1):
     dpi = dpi_of(k)
-    size = (scale_for_dpi(640, dpi), scale_for_dpi(480, dpi))
+    size = (scale_for_dpi(MAIN_SIZE[0], dpi), scale_for_dpi(MAIN_SIZE[1], dpi))
     img = draw_background(size, k)
     device = draw_device(size, k)
     body = rounded_mask(size, body_box(k), BODY_RADIUS * k)
