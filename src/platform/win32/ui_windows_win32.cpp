@@ -16,7 +16,6 @@ namespace {
 
 constexpr DWORD kTopLevelStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
 constexpr DWORD kTopLevelExStyle = WS_EX_CONTROLPARENT;
-constexpr int kIconGroup = 1;
 
 // Beside the main window, right of it or else left of it, where the work area has room; centred
 // in the work area otherwise. Level with the main window's top as far as the work area allows.
@@ -52,6 +51,12 @@ void CorrectClientArea(HWND window, SIZE client, bool limitedToScreen) {
                  outer.bottom - outer.top + client.cy - shown.bottom};
   if (limitedToScreen) corrected = LimitedToScreen(corrected);
   SetWindowPos(window, nullptr, 0, 0, corrected.cx, corrected.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+// A top-level window's icons from now on; none for the class's.
+void ShowIcons(HWND window, const WindowIcons& icons) {
+  SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.big.get()));
+  SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.small.get()));
 }
 
 // The client area's size in device pixels for `client` in 96-DPI pixels.
@@ -124,8 +129,7 @@ bool Win32Ui::OpenOwnedWindow(int window, std::string_view title, int clientWidt
   CorrectClientArea(handle, ScaledClient(client, controls_.Dpi()), false);
   owned_[window] = handle;
   clientSizes_[handle] = client;
-  if (icons_.big) SendMessageW(handle, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons_.big.get()));
-  if (icons_.small) SendMessageW(handle, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons_.small.get()));
+  if (icons_.big || icons_.small) ShowIcons(handle, icons_);
   return true;
 }
 
@@ -190,13 +194,10 @@ void Win32Ui::ShowFontAndIcons(int before) {
   // At the system's DPI the class's icons have the system's sizes already.
   WindowIcons icons = dpi == SystemDpi() ? WindowIcons{} : LoadWindowIcons(instance_, kIconGroup, dpi);
   if (icons.big || icons_.big || icons.small || icons_.small) {
-    std::vector<HWND> windows{mainWindow_};
-    for (const auto& [number, owned] : owned_) windows.push_back(owned);
-    for (HWND window : windows) {
-      SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons.big.get()));
-      SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons.small.get()));
-    }
+    ShowIcons(mainWindow_, icons);
+    for (const auto& [number, owned] : owned_) ShowIcons(owned, icons);
   }
+  // The icons before go only now, when no window shows them any more.
   icons_ = std::move(icons);
 }
 
