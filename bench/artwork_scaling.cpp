@@ -1,25 +1,28 @@
-// How a picture for 125, 150 or 175 % compares when the program reduces the 200 % artwork at run
-// time (with its own ResizeSmooth) against the artwork drawn at that scale: how far the two lie
-// apart (PSNR) and how sharp each is (the mean gradient of its pixels laid over black, a blurrier
-// picture has a smaller one), what the reduction costs, and how many bytes each set would embed.
+// What the main window shows at 125, 150 and 175 % when the program makes its pictures from the
+// artwork drawn at that scale, against what it shows when only the 200 % artwork is there and it
+// reduces that (with its own ResizeSmooth): how far the two lie apart (PSNR), how sharp each is
+// (the mean gradient of its pixels laid over black: a blurrier picture has a smaller one), what
+// making the pictures costs each way, and how many bytes each way would embed.
 //
 //     artwork_scaling DIR [OUT]
 //
-// DIR holds what `make_artwork.py --out DIR` writes (all scales); OUT, when given, receives each
-// reduction as a PNG beside the drawn picture, to look at.
+// DIR holds what `make_artwork.py --out DIR` writes (all scales); OUT, when given, receives both
+// versions of each picture as PNGs, to look at.
 #include <png.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
-#include <optional>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "app/main_window.h"
+#include "platform/scaled_artwork.h"
 #include "platform/image.h"
+#include "status/status_animator.h"
 
 namespace {
 
@@ -77,6 +80,56 @@ double MeanGradient(const Image& image) {
   return count ? sum / count : 0;
 }
 
+// The files of one scale, read once and kept for the spans that point into them.
+struct Artwork {
+  std::map<std::string, std::vector<unsigned char>> files;
+  std::span<const unsigned char> operator[](const std::string& name) { return files[name]; }
+};
+
+Artwork ReadScale(const std::string& dir) {
+  Artwork artwork;
+  for (const char* name :
+       {"main_backdrop", "logo_sheet", "add_icon", "remove_icon", "info_icon", "serving", "no_access", "stopped"}) {
+    artwork.files[name] = ReadFile(dir + name + ".png");
+  }
+  return artwork;
+}
+
+struct Shown {
+  std::map<std::string, Image> pictures;
+  double ms = 0;
+};
+
+// The pictures the program shows at `dpi` when the artwork it has is `art`, drawn for `artDpi`.
+Shown PicturesAt(int dpi, Artwork& art, int artDpi) {
+  using namespace tv;
+  const StartUpPictures set{art["main_backdrop"], art["logo_sheet"], art["add_icon"], art["remove_icon"],
+                            art["info_icon"]};
+  const StatusPictureData status{{}, art["stopped"], art["no_access"], art["serving"]};
+  const StartUpPictures base = EmbeddedStartUpPictures();
+  const std::map<int, StartUpPictures> larger{{artDpi, set}};
+  const StartUpPictures& chosen = ArtworkFor(dpi, base, larger);
+  const auto start = std::chrono::steady_clock::now();
+  ImageTable images;
+  (void)LoadPictures(images, chosen, dpi);
+  (void)LoadIcons(images, chosen, dpi);
+  BuildLogoPictures(images, dpi);
+  const StatusPictures shields =
+      MakeStatusPictures(dpi, EmbeddedStatusPictureData(), std::map<int, StatusPictureData>{{artDpi, status}}, nullptr);
+  Shown shown;
+  shown.ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  shown.pictures["backdrop"] = *images.Get(kMainBackdropImage);
+  shown.pictures["logo"] = *images.Get(kLogoNormal);
+  shown.pictures["logo hover"] = *images.Get(kLogoHover);
+  shown.pictures["add icon"] = *images.Get(kAddIconImage);
+  shown.pictures["remove icon"] = *images.Get(kRemoveIconImage);
+  shown.pictures["info icon"] = *images.Get(kInfoIconImage);
+  shown.pictures["serving"] = shields.serving;
+  shown.pictures["no access"] = shields.noAccess;
+  shown.pictures["stopped"] = shields.stopped;
+  return shown;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -86,44 +139,35 @@ int main(int argc, char** argv) {
   }
   const std::string root = std::string(argv[1]) + "/src/assets/pictures/";
   const std::string out = argc > 2 ? argv[2] : "";
-  const char* const names[] = {"main_backdrop", "logo_sheet", "add_icon",  "remove_icon",
-                               "info_icon",     "serving",    "no_access", "stopped"};
-  const char* const steps[] = {"125", "150", "175"};
+  Artwork largest = ReadScale(root + "200/");
+  if (largest.files["main_backdrop"].empty()) {
+    std::fprintf(stderr, "no 200 %% pictures under %s\n", root.c_str());
+    return 1;
+  }
 
-  std::printf("%-14s %5s %10s %12s %12s %7s %9s\n", "picture", "scale", "PSNR (dB)", "grad drawn", "grad reduced",
-              "ratio", "ms");
-  for (const char* name : names) {
-    const std::optional<Image> largest = tv::DecodePng(ReadFile(root + "200/" + name + ".png"));
-    if (!largest) {
-      std::fprintf(stderr, "%s: no 200 %% picture under %s\n", name, root.c_str());
-      return 1;
-    }
-    for (const char* step : steps) {
-      const std::optional<Image> drawn = tv::DecodePng(ReadFile(root + step + "/" + name + ".png"));
-      if (!drawn) return 1;
-      const auto start = std::chrono::steady_clock::now();
-      const std::optional<Image> reduced = tv::ResizeSmooth(*largest, drawn->Width(), drawn->Height());
-      const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
-      if (!reduced) return 1;
-      const double sharpDrawn = MeanGradient(*drawn), sharpReduced = MeanGradient(*reduced);
-      std::printf("%-14s %5s %10.2f %12.3f %12.3f %7.3f %9.2f\n", name, step, Psnr(*drawn, *reduced), sharpDrawn,
-                  sharpReduced, sharpReduced / sharpDrawn, ms);
+  std::printf("%-12s %5s %10s %12s %12s %7s\n", "picture", "scale", "PSNR (dB)", "grad drawn", "grad reduced", "ratio");
+  long each = 0;
+  for (const auto& [percent, dpi] : {std::pair{"125", 120}, std::pair{"150", 144}, std::pair{"175", 168}}) {
+    Artwork drawn = ReadScale(root + percent + "/");
+    const Shown fromDrawn = PicturesAt(dpi, drawn, dpi);
+    const Shown fromLargest = PicturesAt(dpi, largest, 192);
+    for (const auto& [name, picture] : fromDrawn.pictures) {
+      const Image& reduced = fromLargest.pictures.at(name);
+      const double sharpDrawn = MeanGradient(picture), sharpReduced = MeanGradient(reduced);
+      std::printf("%-12s %5s %10.2f %12.3f %12.3f %7.3f\n", name.c_str(), percent, Psnr(picture, reduced), sharpDrawn,
+                  sharpReduced, sharpReduced / sharpDrawn);
       if (!out.empty()) {
-        (void)WritePng(*reduced, out + "/" + name + "_" + step + "_reduced.png");
-        (void)WritePng(*drawn, out + "/" + name + "_" + step + "_drawn.png");
+        (void)WritePng(picture, out + "/" + name + "_" + percent + "_drawn.png");
+        (void)WritePng(reduced, out + "/" + name + "_" + percent + "_reduced.png");
       }
     }
+    std::printf("making them: %.1f ms from the drawn artwork, %.1f ms from the 200 %% artwork\n\n", fromDrawn.ms,
+                fromLargest.ms);
+    for (const auto& [name, bytes] : drawn.files) each += static_cast<long>(bytes.size());
   }
-
-  // What each way embeds: every scale's pictures, or the 200 % ones alone.
-  long each = 0, largestOnly = 0;
-  for (const char* step : {"125", "150", "175", "200"}) {
-    for (const char* name : names) {
-      const long bytes = static_cast<long>(ReadFile(root + step + "/" + name + ".png").size());
-      each += bytes;
-      if (std::string(step) == "200") largestOnly += bytes;
-    }
-  }
-  std::printf("\nembedded beyond 100 %%: every scale %ld bytes, 200 %% alone %ld bytes\n", each, largestOnly);
+  long largestOnly = 0;
+  for (const auto& [name, bytes] : largest.files) largestOnly += static_cast<long>(bytes.size());
+  each += largestOnly;
+  std::printf("embedded beyond 100 %%: every scale %ld bytes, 200 %% alone %ld bytes\n", each, largestOnly);
   return 0;
 }

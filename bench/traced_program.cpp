@@ -175,7 +175,9 @@ class TracedUi final : public Ui {
   void ShowMainWindow() override { inner_.ShowMainWindow(); }
   bool MainWindowIsForeground() override { return inner_.MainWindowIsForeground(); }
   void BringMainWindowToForeground() override { inner_.BringMainWindowToForeground(); }
-  bool OpenPane(int window, Rect rect, std::string_view text) override { return inner_.OpenPane(window, rect, text); }
+  bool OpenPane(int window, Rect rect, std::string_view text, std::string_view name) override {
+    return inner_.OpenPane(window, rect, text, name);
+  }
   bool OpenOwnedWindow(int window, std::string_view title, int width, int height) override {
     return inner_.OpenOwnedWindow(window, title, width, height);
   }
@@ -196,6 +198,7 @@ class TracedUi final : public Ui {
   void SelectListItem(int control, int index) override { inner_.SelectListItem(control, index); }
   int ListSelection(int control) override { return inner_.ListSelection(control); }
   void SetAddressValue(int control, std::uint32_t value) override { inner_.SetAddressValue(control, value); }
+  void SetAccessibleName(int control, const AccessibleName& name) override { inner_.SetAccessibleName(control, name); }
   void SetPicture(int control, std::shared_ptr<const Image> picture) override {
     if (control == kStatusView && withoutAnimation) return;
     inner_.SetPicture(control, std::move(picture));

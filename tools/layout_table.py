@@ -43,7 +43,8 @@ TABLE_END = "};"
 ROWS = {
     "ControlPlace": re.compile(r"^\{" + NAME + r",\s*" + NAME + r",\s*ControlKind::([A-Za-z]+),\s*" + RECT
                                + r"(?:,\s*" + NAME + r")?\},$"),
-    "LabelBand": re.compile(r"^\{" + RECT + r",\s*" + NAME + r"\},$"),
+    # A band's area, its box, and the label picture that is the box's text.
+    "LabelBand": re.compile(r"^\{" + RECT + r",\s*" + NAME + r",\s*" + NAME + r"\},$"),
 }
 # The tables the tools need; each must be there and hold at least one row.
 TABLES = {"kMainWindowLayout": "ControlPlace", "kLabelBands": "LabelBand"}

@@ -3,6 +3,8 @@
 #include <memory>
 #include <mutex>
 
+#include "access_editor/address_list_texts.h"
+#include "shared/address_part_names.h"
 #include "shared/ipv4.h"
 #include "shared/numbered.h"
 #include "shared/texts.h"
@@ -30,8 +32,20 @@ void ShowAddressInfo(Ui& ui, Network& network, const AddressRow& row, int number
   ui.ShowMessage(title, text, MessageIcon::None, MessageButtons::Ok);
 }
 
+// What a screen reader calls row `number`'s controls: its field (and the field's parts), its info
+// button and its remove button.
+struct RowNames {
+  AccessibleName field, info, remove;
+};
+[[nodiscard]] RowNames NamesOfRow(int number) {
+  const std::string field = address_list_texts::RowFieldName(number);
+  return {{field, AddressPartNames(field)},
+          {address_list_texts::RowInfoName(number), {}},
+          {address_list_texts::RowRemoveName(number), {}}};
+}
+
 // With AddressListLock held; `rows` counts the row itself.
-void RemoveAddressRow(Ui& ui, AddressScrollState& scroll, AddressRow* row, int rows) {
+void RemoveAddressRow(Ui& ui, AddressScrollState& scroll, AddressRow* row, int rows, int number) {
   AddressRow* const following = row->next;
   if (following) following->prev = row->prev;
   if (row->prev) row->prev->next = following;
@@ -40,14 +54,23 @@ void RemoveAddressRow(Ui& ui, AddressScrollState& scroll, AddressRow* row, int r
   if (AddressRowList.load() == row) AddressRowList.store(following);
   delete row;
   LayOutAfterRemoval(ui, scroll, following, rows - 1, removedTop);
+  // The rows below move up one number, as their info boxes do.
+  for (const AddressRow* below = following; below; below = below->next, ++number) {
+    const RowNames names = NamesOfRow(number);
+    ui.SetAccessibleName(below->addressField, names.field);
+    ui.SetAccessibleName(below->infoButton, names.info);
+    ui.SetAccessibleName(below->removeButton, names.remove);
+  }
 }
 
-[[nodiscard]] int CreateRowControl(Ui& ui, ControlKind kind, Rect rect, std::shared_ptr<const Image> picture) {
+[[nodiscard]] int CreateRowControl(Ui& ui, ControlKind kind, Rect rect, std::shared_ptr<const Image> picture,
+                                   AccessibleName name) {
   ControlPlan plan;
   plan.kind = kind;
   plan.number = kAutoNumber;
   plan.rect = rect;
   plan.picture = std::move(picture);
+  plan.accessibleName = std::move(name);
   return ui.CreateControl(kAddressListPane, plan);
 }
 
@@ -60,7 +83,7 @@ void ScanAddressRows(Ui& ui, Network& network, AddressScrollState& scroll, int c
   for (AddressRow* row = AddressRowList.load(); row; row = row->next, ++number) {
     if (control == row->infoButton) ShowAddressInfo(ui, network, *row, number);
     if (control == row->removeButton) {
-      RemoveAddressRow(ui, scroll, row, rows);
+      RemoveAddressRow(ui, scroll, row, rows, number);
       break;
     }
   }
@@ -83,14 +106,16 @@ void AddAddressRow(Ui& ui, const ImageTable& images, AddressScrollState& scroll)
   auto row = std::make_unique<AddressRow>();
   row->prev = last;
   const int top = last ? ui.ControlTop(last->addressField) + kAddressLineHeight : 0;
-  row->addressField = CreateRowControl(ui, ControlKind::AddressField,
-                                       {kAddressFieldX, top, kAddressFieldWidth, kAddressLineHeight}, nullptr);
+  RowNames names = NamesOfRow(rows + 1);
+  row->addressField =
+      CreateRowControl(ui, ControlKind::AddressField, {kAddressFieldX, top, kAddressFieldWidth, kAddressLineHeight},
+                       nullptr, std::move(names.field));
   row->infoButton =
       CreateRowControl(ui, ControlKind::ImageButton, {kInfoButtonX, top, kRowButtonWidth, kAddressLineHeight},
-                       images.Get(kInfoIconImage));
+                       images.Get(kInfoIconImage), std::move(names.info));
   row->removeButton =
       CreateRowControl(ui, ControlKind::ImageButton, {kRemoveButtonX, top, kRowButtonWidth, kAddressLineHeight},
-                       images.Get(kRemoveIconImage));
+                       images.Get(kRemoveIconImage), std::move(names.remove));
   if (!row->addressField || !row->infoButton || !row->removeButton) {
     // A row without all its controls could never be filled in or removed, and an empty bottom
     // row would refuse every later addition: leave the list as it was.

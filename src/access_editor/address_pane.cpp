@@ -59,8 +59,7 @@ void LayOutAfterAddition(Ui& ui, AddressScrollState& scroll, const AddressRow& n
   scroll.laidOutAt = ui.ScrollPosition(kAddressScroll);
 }
 
-void LayOutAfterRemoval(Ui& ui, AddressScrollState& scroll, const AddressRow* following, int rows,
-                        int removedTop) {
+void LayOutAfterRemoval(Ui& ui, AddressScrollState& scroll, const AddressRow* following, int rows, int removedTop) {
   int y = removedTop;
   for (const AddressRow* row = following; row; row = row->next, y += kAddressLineHeight) {
     PlaceAddressRow(ui, *row, y);
@@ -92,6 +91,28 @@ void LayOutForScroll(Ui& ui, int position, int rows) {
     y += static_cast<float>(kAddressLineHeight);
   }
   ui.MoveControl(kAddAddressButton, 0, RoundHalfToEven(y));
+}
+
+void BringAddressControlIntoView(Ui& ui, AddressScrollState& scroll, int control) {
+  std::lock_guard guard(AddressListLock());
+  // The control's line: a row's, or the add button's after the last row.
+  int line = -1, rows = 0;
+  for (const AddressRow* row = AddressRowList.load(); row; row = row->next, ++rows) {
+    if (control == row->addressField || control == row->infoButton || control == row->removeButton) line = rows;
+  }
+  if (control == kAddAddressButton) line = rows;
+  if (line < 0 || rows <= 2) return;
+  const int top = ui.ControlTop(control);
+  constexpr int kLastLineTop = 2 * kAddressLineHeight;
+  if (top >= 0 && top <= kLastLineTop) return;
+  // The position that shows the line first (it was above) or last (it was below) of the three;
+  // rounded towards showing it whole.
+  const double share = LineShare(rows);
+  const double wanted = top < 0 ? std::floor(line * share) : std::ceil((line - 2) * share);
+  ui.SetScrollPosition(kAddressScroll, static_cast<int>(wanted));
+  const int position = ui.ScrollPosition(kAddressScroll);
+  LayOutForScroll(ui, position, rows);
+  scroll.laidOutAt = position;
 }
 
 void RunAddressScroller(Ui& ui, AddressScrollState& scroll, const AddressScrollerOptions& options) {

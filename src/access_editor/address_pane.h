@@ -55,6 +55,12 @@ void LayOutAfterRemoval(Ui& ui, AddressScrollState& scroll, const AddressRow* fo
 void LayOutForScroll(Ui& ui, int position, int rows);
 // -------------------------------------------------------------------------------------------
 
+// The keyboard focus reached `control`: if it is a row's control or the add button and stands
+// outside the pane's three lines, the pane scrolls (bar and rows at once) so that its line is the
+// first of them (it was above) or the last (it was below). Anything else is left alone. Takes
+// AddressListLock.
+void BringAddressControlIntoView(Ui& ui, AddressScrollState& scroll, int control);
+
 inline constexpr std::chrono::milliseconds kAddressScrollPollPause{10};
 
 struct AddressScrollerOptions {

@@ -1,11 +1,14 @@
 #include "app/main_window.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 
+#include "access_editor/address_list_texts.h"
 #include "app/texts.h"
 #include "assets/catalogue.h"
 #include "platform/scaled_artwork.h"
+#include "shared/address_part_names.h"
 #include "shared/texts.h"
 
 namespace tv {
@@ -65,20 +68,91 @@ void BuildLogoPictures(ImageTable& images, int dpi) {
   const int frameWidth = sheet.Width() - 2;
   const int frameHeight = (sheet.Height() - 4) / 3;
   // Each frame is made the size of the logo's control at the DPI.
-  const Rect logo = ScaleRect(PlaceOf(kLogoView).rect, dpi);
+  const Rect view = ScaleRect(PlaceOf(kLogoView).rect, dpi);
   // The cuts step by a frame's height while the sheet's frames step by one row more: the later
   // cuts start one and two rows above their frames, which is how the logo has always looked.
   for (int n = kLogoNormal; n <= kLogoPressed; ++n) {
     const Image cut = CopyRect(sheet, 1, 1 + (n - kLogoNormal) * frameHeight, frameWidth, frameHeight);
-    if (std::optional<Image> picture = ResizeSmooth(cut, logo.width, logo.height)) {
-      images.Set(n, std::make_shared<const Image>(std::move(*picture)));
+    if (std::optional<Image> logo = ResizeSmooth(cut, view.width, view.height)) {
+      images.Set(n, std::make_shared<const Image>(std::move(*logo)));
     }
   }
 }
 
 namespace {
 
-// What a control needs beyond its place: ranges, texts, columns.
+// The text a label picture shows, for a screen reader.
+[[nodiscard]] std::string_view LabelText(int label) {
+  switch (label) {
+    case kPortLabel:
+      return texts::kPortLabel;
+    case kAllowAllLabel:
+      return texts::kAllowAllLabel;
+    case kAllowListLabel:
+      return texts::kAllowListLabel;
+    case kAllowRangeLabel:
+      return texts::kAllowRangeLabel;
+    default:
+      return {};
+  }
+}
+
+// What a screen reader is told: names for what shows no text of its own, the pictures' roles, and
+// the access-mode labels as the boxes' texts, outlined where their click bands lie when a box has
+// the keyboard focus.
+void Describe(ControlPlan& plan) {
+  using address_list_texts::kAddButtonName;
+  using address_list_texts::kScrollBarName;
+  const auto name = [&plan](std::string_view text) { plan.accessibleName.name = text; };
+  if (const std::string_view label = LabelText(plan.number); !label.empty()) {
+    plan.role = PictureRole::Text;
+    name(label);
+  }
+  for (const LabelBand& band : kLabelBands) {
+    if (band.label == plan.number) {
+      plan.labelFor = band.box;
+      const int left = std::max(band.area.x, plan.rect.x), top = std::max(band.area.y, plan.rect.y);
+      const int right = std::min(band.area.x + band.area.width, plan.rect.x + plan.rect.width);
+      const int bottom = std::min(band.area.y + band.area.height, plan.rect.y + plan.rect.height);
+      plan.focusArea = {left - plan.rect.x, top - plan.rect.y, right - left, bottom - top};
+    }
+    if (band.box == plan.number) name(LabelText(band.label));
+  }
+  switch (plan.number) {
+    case kLogoView:
+      plan.role = PictureRole::Link;
+      plan.defaultAction = texts::kLogoAction;
+      name(texts::kLogoName);
+      break;
+    case kStatusView:
+      // Named by the server's state once the program knows it.
+      plan.role = PictureRole::Graphic;
+      plan.defaultAction = texts::kStatusViewAction;
+      break;
+    case kPortSpin:
+      plan.accessibleName = {std::string(texts::kPortName), {std::string(texts::kPortName)}};
+      break;
+    case kRangeFromField:
+    case kRangeToField: {
+      const std::string_view field = plan.number == kRangeFromField ? texts::kRangeFromName : texts::kRangeToName;
+      plan.accessibleName = {std::string(field), AddressPartNames(field)};
+      break;
+    }
+    case kAddressScroll:
+      name(kScrollBarName);
+      break;
+    case kAddAddressButton:
+      name(kAddButtonName);
+      break;
+    case kClientLog:
+      name(texts::kClientLogName);
+      break;
+    default:
+      break;
+  }
+}
+
+// What a control needs beyond its place: ranges, texts, columns, and what a screen reader is told.
 ControlPlan PlanFor(const ControlPlace& place, const ImageTable& images) {
   ControlPlan plan;
   plan.kind = place.kind;
@@ -112,6 +186,7 @@ ControlPlan PlanFor(const ControlPlace& place, const ImageTable& images) {
     default:
       break;
   }
+  Describe(plan);
   return plan;
 }
 
@@ -123,7 +198,9 @@ bool CreateMainWindowControls(Ui& ui, const ImageTable& images, const std::funct
   for (const ControlPlace& place : kMainWindowLayout) {
     if (place.window == kAddressListPane) {
       if (pane == Pane::NotYet) {
-        pane = ui.OpenPane(kAddressListPane, kAddressPaneRect, texts::kPaneText) ? Pane::Open : Pane::Failed;
+        pane = ui.OpenPane(kAddressListPane, kAddressPaneRect, texts::kPaneText, address_list_texts::kPaneName)
+                   ? Pane::Open
+                   : Pane::Failed;
         if (pane == Pane::Open && images.Has(kPaneBackdropImage)) {
           ui.SetWindowBackdrop(kAddressListPane, images.Get(kPaneBackdropImage));
         }

@@ -10,6 +10,7 @@
 #include "app/main_window.h"
 #include "app/texts.h"
 #include "connect/connect_texts.h"
+#include "connect/server_state_text.h"
 #include "platform/scaled_artwork.h"
 #include "shared/program_state.h"
 #include "shared/texts.h"
@@ -58,6 +59,7 @@ bool Program::StartUp() {
   MakePictures(ui.Dpi(), true);
   paneOpen_ = CreateMainWindowControls(
       ui, images_, [this, &ui] { settings_.startThread([this, &ui] { RunAddressScroller(ui, addressScroll_); }); });
+  NameStatusViewByState();
   shownLogo_ = kLogoNormal;
   ui.AddSystemMenuEntry(kConnectMenuEntry, connect_texts::kSystemMenuEntry);
 
@@ -72,6 +74,15 @@ bool Program::StartUp() {
   animator.scale = statusScale_;
   settings_.startThread([&ui, animator = std::move(animator)] { RunStatusAnimator(ui, animator); });
   return true;
+}
+
+void Program::OpenMakersSite() { ports_.shell.OpenAddress(settings_.siteAddress + std::string(texts::kLogoLinkPath)); }
+
+void Program::NameStatusViewByState() {
+  std::string name = CurrentServerStateText(access_, ports_.network);
+  if (name == statusViewName_) return;
+  statusViewName_ = name;
+  ports_.ui.SetAccessibleName(kStatusView, {std::move(name), {}});
 }
 
 void Program::MakePictures(int dpi, bool report) {
@@ -111,7 +122,7 @@ void Program::FollowDpiChange() {
 
 void Program::FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer) {
   if (event.kind == EventKind::LeftButtonUp && event.window == kMainWindow && PointerOnLogo(pointer.x, pointer.y)) {
-    ports_.shell.OpenAddress(settings_.siteAddress + std::string(texts::kLogoLinkPath));
+    OpenMakersSite();
   }
   const int wanted = LogoPictureFor(pointer);
   if (wanted != shownLogo_) {
@@ -126,6 +137,14 @@ bool Program::MainLoopPass() {
   FollowPointerWithLogo(event, pointer);
   if (ServerRunning) PollServerOnce(server_);
   if (connect_.IsOpen()) connect_.RefreshWhenDue();
+  const bool goOn = Handle(event, pointer);
+  // Whatever changed the server's state or who gets in came with an event (a click, a key, the
+  // connect window's "Erlauben"); a pass without one changed nothing of it.
+  if (event.kind != EventKind::None) NameStatusViewByState();
+  return goOn;
+}
+
+bool Program::Handle(const UiEvent& event, const PointerState& pointer) {
   switch (event.kind) {
     case EventKind::Control:
       Dispatch(event.control);
@@ -136,6 +155,14 @@ bool Program::MainLoopPass() {
       if (event.window != kMainWindow) return true;
       ApplyLabelBands(ports_.ui, pointer.x, pointer.y);
       if (PlaceOf(kStatusView).rect.Contains(pointer.x, pointer.y)) connect_.Open();
+      return true;
+    case EventKind::Activated:
+      // A screen reader's way to what a release on the picture does.
+      if (event.control == kStatusView) connect_.Open();
+      if (event.control == kLogoView) OpenMakersSite();
+      return true;
+    case EventKind::FocusMoved:
+      BringAddressControlIntoView(ports_.ui, addressScroll_, event.control);
       return true;
     case EventKind::MenuEntry:
       if (event.control == kConnectMenuEntry) connect_.Open();

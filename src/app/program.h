@@ -1,6 +1,8 @@
 #pragma once
 // The program from start to end: start-up, the main loop and shutdown, on the main thread.
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
 
 #include "access_editor/address_pane.h"
@@ -74,7 +76,12 @@ class Program {
 
  private:
   void ShowError(std::string_view text);
+  void OpenMakersSite();
+  // The device picture's name for a screen reader: the server's state in words, set when it changed.
+  void NameStatusViewByState();
   void FollowPointerWithLogo(const UiEvent& event, const PointerState& pointer);
+  // One pass's event; false once the loop is to end.
+  [[nodiscard]] bool Handle(const UiEvent& event, const PointerState& pointer);
   // The main window's pictures for `dpi`, into images_; with `report`, a failure shows its message.
   void MakePictures(int dpi, bool report);
   // After a change of the display's DPI: every picture made anew for it and handed to what shows
@@ -94,11 +101,13 @@ class Program {
   AddressScrollState addressScroll_;
   ImageTable images_;
   bool paneOpen_ = false;
-  // The status view's DPI, shared with the animator's thread, which outlives nothing it uses.
+  // The status view's DPI and backdrop, which the animator's thread reads: shared, as that thread
+  // is never joined.
   std::shared_ptr<StatusViewScale> statusScale_ = std::make_shared<StatusViewScale>();
   RefusedDevices refused_;
   ConnectWindow connect_;
   int shownLogo_ = -1;
+  std::string statusViewName_;
   int exitCode_ = kExitClosed;
 };
 

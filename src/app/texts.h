@@ -34,4 +34,17 @@ inline constexpr std::string_view kPaneText = "Tastovolant_Mode2_Wnd";
 // Path and query of the maker's web site that a click on the logo opens.
 inline constexpr std::string_view kLogoLinkPath = "/?ref=Tastovolant_" TASTOVOLANT_VERSION;
 
+// What a screen reader calls the main window's controls that show no text of their own (the
+// access-mode boxes are called by their labels' texts, the device picture by the server's state).
+inline constexpr std::string_view kPortName = "Port";
+inline constexpr std::string_view kRangeFromName = "IP-Bereich von";
+inline constexpr std::string_view kRangeToName = "IP-Bereich bis";
+// "Geräte, die den Server benutzt haben"
+inline constexpr std::string_view kClientLogName = "Ger\344te, die den Server benutzt haben";
+inline constexpr std::string_view kLogoName = "Webseite des Herstellers";
+// "Öffnen": the logo's default action, which opens the maker's site.
+inline constexpr std::string_view kLogoAction = "\326ffnen";
+// The device picture's default action, which opens the window that connects a phone.
+inline constexpr std::string_view kStatusViewAction = "Handy verbinden";
+
 }  // namespace tv::texts

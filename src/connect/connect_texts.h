@@ -36,6 +36,11 @@ inline constexpr std::string_view kPublicNetworkAfter =
     "\" als \366ffentlich ein. Dort l\344sst die Windows-Firewall kein Handy herein. Stellen Sie das Netzwerk "
     "in den Windows-Einstellungen auf \"Privat\".";
 
+// What a screen reader calls the code ("QR-Code der Adresse " + the address it encodes) and the list
+// of the PC's addresses.
+inline constexpr std::string_view kCodeName = "QR-Code der Adresse ";
+inline constexpr std::string_view kAddressListName = "Adressen dieses PCs";
+
 // Refused devices.
 inline constexpr std::string_view kRefusedDevices = "Abgewiesene Ger\344te";  // "Abgewiesene Geräte"
 inline constexpr std::string_view kAllow = "Erlauben";

@@ -12,7 +12,6 @@
 #include "shared/numbered.h"
 #include "shared/program_state.h"
 #include "shared/texts.h"
-#include "status/status_state.h"
 
 namespace tv {
 
@@ -160,6 +159,10 @@ void ConnectWindow::CreateControls() {
         break;
       case kConnectCodeView:
         plan.picture = CodePicture({}, setup_.ui.Dpi());
+        plan.role = PictureRole::Graphic;
+        break;
+      case kConnectAddressList:
+        plan.accessibleName.name = connect_texts::kAddressListName;
         break;
       case kConnectNoNetworkText:
         plan.text = connect_texts::kNoUsableAddress;
@@ -169,6 +172,7 @@ void ConnectWindow::CreateControls() {
         break;
       case kConnectRefusedList:
         plan.columns = {{{}, kRefusedTimeWidth}, {{}, kRefusedAddressWidth}};
+        plan.accessibleName.name = connect_texts::kRefusedDevices;
         break;
       case kConnectAllowButton:
         plan.text = connect_texts::kAllow;
@@ -203,10 +207,11 @@ void ConnectWindow::Update(bool listAdapters) {
     addresses_ = UsableAddresses(setup_.adapters.List());
   }
 
-  // The line agrees with the device picture in the main window.
   const bool running = ServerRunning.load() != 0;
   const int port = running ? setup_.network.ServerPort() : ui.SpinValue(kPortSpin);
-  ShowText(kConnectStateText, ServerStateText(running, port, ReadStatusState(ui) == StatusState::Serving));
+  // The words a screen reader gives the device picture in the main window, and as true to who
+  // gets in as the access decision.
+  ShowText(kConnectStateText, CurrentServerStateText(setup_.access, setup_.network));
 
   const int chosen = IndexOf(addresses_, chosenAddress_);
   // Port 0 of a stopped server is the system's choice still to come: no address to give yet.
@@ -302,6 +307,7 @@ void ConnectWindow::ShowCode(const std::string& text) {
   if (text == code_) return;
   code_ = text;
   setup_.ui.SetPicture(kConnectCodeView, CodePicture(text, setup_.ui.Dpi()));
+  setup_.ui.SetAccessibleName(kConnectCodeView, {std::string(connect_texts::kCodeName) + text, {}});
 }
 
 void ConnectWindow::FollowDpiChange() {

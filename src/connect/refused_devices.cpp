@@ -15,17 +15,21 @@ void RefusedDevices::Record(std::uint32_t address, std::string_view userAgent) {
   device.time = TimeOfDayText(timeOfDay_());
   std::erase_if(devices_, [address](const RefusedDevice& known) { return known.address == address; });
   devices_.push_front(std::move(device));
-  if (devices_.size() > kMaxDevices) devices_.pop_back();
+  if (devices_.size() > kKeptDevices) devices_.pop_back();
 }
 
 std::vector<RefusedDevice> RefusedDevices::NotAllowed(const std::function<bool(std::uint32_t)>& allowedNow) const {
-  std::vector<RefusedDevice> devices;
+  std::vector<RefusedDevice> kept;
   {
     std::lock_guard guard(lock_);
-    devices.assign(devices_.begin(), devices_.end());
+    kept.assign(devices_.begin(), devices_.end());
   }
-  std::erase_if(devices, [&allowedNow](const RefusedDevice& device) { return allowedNow(device.address); });
-  return devices;
+  std::vector<RefusedDevice> listed;
+  for (RefusedDevice& device : kept) {
+    if (listed.size() == kListedDevices) break;
+    if (!allowedNow(device.address)) listed.push_back(std::move(device));
+  }
+  return listed;
 }
 
 void RefusedDevices::Remove(std::uint32_t address) {

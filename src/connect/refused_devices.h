@@ -23,8 +23,12 @@ struct RefusedDevice {
 
 class RefusedDevices {
  public:
-  // Enough for a household's devices; a refusal beyond that drops the one refused longest ago.
-  static constexpr std::size_t kMaxDevices = 32;
+  // How many the window lists at most: the newest refusals whose addresses are not allowed now.
+  static constexpr std::size_t kListedDevices = 32;
+  // How many are kept: every address of a home network (a /24) fits, so that allowing some of the
+  // listed ones brings older refusals up instead of leaving the list short. A refusal beyond that
+  // drops the one refused longest ago.
+  static constexpr std::size_t kKeptDevices = 256;
 
   // `timeOfDay` is read with the list's lock held.
   explicit RefusedDevices(std::function<TimeOfDay()> timeOfDay = SystemClientLogClock().timeOfDay);
@@ -34,8 +38,8 @@ class RefusedDevices {
   // address could not be read) is not recorded: nobody could allow it.
   void Record(std::uint32_t address, std::string_view userAgent);
 
-  // The devices whose address is not allowed now, newest refusal first. `allowedNow` is asked
-  // without the list's lock held, so it may take locks of its own.
+  // The newest kListedDevices devices whose address is not allowed now, newest refusal first.
+  // `allowedNow` is asked without the list's lock held, so it may take locks of its own.
   [[nodiscard]] std::vector<RefusedDevice> NotAllowed(const std::function<bool(std::uint32_t)>& allowedNow) const;
 
   void Remove(std::uint32_t address);

@@ -29,12 +29,14 @@ enum class EventKind {
   OwnedCloseRequest,  // the user asked to close an owned window (its close box, Alt+F4 or Esc)
   DpiChanged,         // the main window moved to a display of another DPI and was laid out anew
                       // for it (Dpi() tells the new one); its pictures are to be made for it
+  Activated,          // a screen reader carried out a picture's default action (ControlPlan::defaultAction)
+  FocusMoved,         // the keyboard focus moved to a control (the user tabbed or clicked there)
   Other,              // any other message of the program's queue
 };
 
 struct UiEvent {
   EventKind kind = EventKind::None;
-  int control = 0;   // with EventKind::Control: the control's number; with MenuEntry: the entry's
+  int control = 0;   // with Control, Activated and FocusMoved: the control's number; with MenuEntry: the entry's
   int exitCode = 0;  // with EventKind::EndRequest: the exit code asked for
   // With LeftButtonUp: the window the button was released over (the address pane counts as the
   // main window); with OwnedCloseRequest: the window to close.
@@ -57,6 +59,23 @@ struct ListColumn {
 // Asks the platform to assign a control number; such numbers never collide with 1 to 17.
 inline constexpr int kAutoNumber = -1;
 
+// What a screen reader calls a control. An empty name leaves it to what the system makes of the
+// control's own text (a push button's, a static text's). `parts` names the windows a control is
+// made of, in order: an address field's four number parts, a spin field's arrows.
+struct AccessibleName {
+  std::string name;
+  std::vector<std::string> parts;
+  friend bool operator==(const AccessibleName&, const AccessibleName&) = default;
+};
+
+// What a picture is to a screen reader.
+enum class PictureRole {
+  Decoration,  // only decorates: hidden from it
+  Text,        // static text: the picture shows its name as text (a label)
+  Graphic,     // an image
+  Link,        // leads where its name says
+};
+
 struct ControlPlan {
   ControlKind kind = ControlKind::Picture;
   int number = kAutoNumber;
@@ -70,6 +89,16 @@ struct ControlPlan {
   // (the titles are not shown).
   std::vector<ListColumn> columns;
   bool centred = false;  // Text: each line centred in the rectangle rather than from its left
+  AccessibleName accessibleName;
+  // Picture: what it is to a screen reader, and the name of its default action (none if empty);
+  // a reader that carries the action out raises EventKind::Activated.
+  PictureRole role = PictureRole::Decoration;
+  std::string defaultAction;
+  // Picture: the control whose text it shows (the box it labels), 0 for none. While that control
+  // has the keyboard focus and focus cues are shown, the picture outlines `focusArea`, in its own
+  // pixels, as a control outlines its text.
+  int labelFor = 0;
+  Rect focusArea;
 };
 
 enum class MessageIcon { None, Error, Information, Question };
@@ -93,8 +122,9 @@ class Ui {
   virtual void BringMainWindowToForeground() = 0;
 
   // A child window of the main window without title bar or frame, visible; `text` is its
-  // window text, never displayed.
-  [[nodiscard]] virtual bool OpenPane(int window, Rect rect, std::string_view text) = 0;
+  // window text, never displayed nor read out: a screen reader calls it `accessibleName`.
+  [[nodiscard]] virtual bool OpenPane(int window, Rect rect, std::string_view text,
+                                      std::string_view accessibleName) = 0;
 
   // A window owned by the main window (it stays above it and goes with it), hidden, with a title
   // bar, the system menu and the close box, a fixed frame and the given client size, placed
@@ -131,6 +161,8 @@ class Ui {
   // Fills an IPv4 field as if the user had typed `value` (first octet in the lowest byte); no
   // control event. Workers read the new value at once.
   virtual void SetAddressValue(int control, std::uint32_t value) = 0;
+  // A control's name for a screen reader changes; a reader that follows the control hears the new one.
+  virtual void SetAccessibleName(int control, const AccessibleName& name) = 0;
 
   // Any thread, and never waiting for the main thread: --------------------------------------
   // Shows `picture` (or none) in a picture control; and in an image button, but there only from

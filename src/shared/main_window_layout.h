@@ -51,15 +51,17 @@ inline constexpr ControlPlace kMainWindowLayout[] = {
   return kMainWindowLayout[0];
 }
 
-// A left-button release in a band over an access-mode label toggles that label's box.
+// A left-button release in a band over an access-mode label toggles that label's box; the label
+// picture is the box's text.
 struct LabelBand {
   Rect area;
   int box = 0;
+  int label = 0;
 };
 inline constexpr LabelBand kLabelBands[] = {
-    {{314, 150, 301, 16}, kAllowAllBox},
-    {{314, 200, 301, 16}, kAllowListBox},
-    {{314, 300, 301, 16}, kAllowRangeBox},
+    {{314, 150, 301, 16}, kAllowAllBox, kAllowAllLabel},
+    {{314, 200, 301, 16}, kAllowListBox, kAllowListLabel},
+    {{314, 300, 301, 16}, kAllowRangeBox, kAllowRangeLabel},
 };
 
 // The area over which the logo reacts to the pointer.

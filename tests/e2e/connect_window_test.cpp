@@ -17,6 +17,7 @@
 
 #include "assets/catalogue.h"
 #include "e2e/e2e_support.h"
+#include "e2e/screen_reader.h"
 #include "shared/numbered.h"
 
 namespace tv::e2e {
@@ -296,6 +297,57 @@ TEST_F(ConnectWindowTest, WithOnlyTheRangeTickedTheQuestionComesFirst) {
       EXPECT_EQ(BodyOf(port, "127.0.0.5"), assets::AsText(assets::kMainPage));
     }
   }
+}
+
+// Read by a screen reader: every control has its name (the texts their own), the code names the
+// address it encodes, and the refused devices are read one by one: time, address, device type.
+TEST_F(ConnectWindowTest, AScreenReaderReadsEveryControlAndEachRefusedDevice) {
+  ComSession com;
+  const int port = FreePort();
+  ASSERT_TRUE(StartServer(port));
+  ASSERT_EQ(BodyOf(port, "127.0.0.5"), assets::AsText(assets::kRefusalPage));
+  ASSERT_TRUE(OpenByMenu());
+  ASSERT_TRUE(Follows([&] { return IndexOfDevice("127.0.0.5") == 0; }));
+  const std::string address = "http://" + addresses_[0] + ":" + std::to_string(port) + "/";
+  const std::wstring nobody = Wide("Der Server l\344uft auf Port " + std::to_string(port) +
+                                   ", aber noch hat niemand Zugriff. W\344hlen Sie im Hauptfenster, wer die "
+                                   "Fernbedienung benutzen darf.");
+  struct Expected {
+    int control;
+    std::wstring name;
+    LONG role;  // 0: a standard control, whose role Wine's generic object does not tell
+  };
+  const Expected table[] = {
+      {kConnectStateText, nobody, 0},
+      {kConnectScanText, L"Scannen Sie den Code mit der Kamera des Handys, oder geben Sie dort diese Adresse ein:", 0},
+      {kConnectCodeView, Wide("QR-Code der Adresse " + address), ROLE_SYSTEM_GRAPHIC},
+      {kConnectAddressText, Wide(address), 0},
+      {kConnectAddressList, L"Adressen dieses PCs", ROLE_SYSTEM_LIST},
+      {kConnectRefusedTitle, Wide("Abgewiesene Ger\344te"), 0},
+      {kConnectRefusedList, Wide("Abgewiesene Ger\344te"), ROLE_SYSTEM_LIST},
+      {kConnectAllowButton, L"Erlauben", 0},
+  };
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.control);
+    const std::optional<Spoken> spoken = ReadWindow(Control(e.control));
+    ASSERT_TRUE(spoken.has_value());
+    EXPECT_EQ(spoken->name, e.name) << Narrow(spoken->name);
+    if (e.role != 0) EXPECT_EQ(spoken->role, e.role);
+  }
+  const std::optional<ReaderObject> addressList = ReaderObject::Of(Control(kConnectAddressList));
+  ASSERT_TRUE(addressList.has_value());
+  EXPECT_EQ(addressList->ItemNames(), (std::vector<std::wstring>{Wide(addresses_[0]), Wide(addresses_[1])}));
+
+  const std::optional<ReaderObject> refused = ReaderObject::Of(Control(kConnectRefusedList));
+  ASSERT_TRUE(refused.has_value());
+  const std::vector<std::wstring> devices = refused->ItemNames();
+  ASSERT_EQ(devices.size(), 1u);
+  const std::string device = Narrow(devices[0]);
+  // "HH:MM:SS, 127.0.0.5, iPhone (Mozilla/5.0)"
+  EXPECT_EQ(device.size(), 8 + std::string(", 127.0.0.5, iPhone (Mozilla/5.0)").size()) << device;
+  EXPECT_EQ(device.substr(8), ", 127.0.0.5, iPhone (Mozilla/5.0)") << device;
+  EXPECT_EQ(refused->Read(1).role, ROLE_SYSTEM_LISTITEM);
+  EXPECT_TRUE(refused->Read(1).state & STATE_SYSTEM_SELECTED) << "the list chooses the newest";
 }
 
 TEST_F(ConnectWindowTest, ItsCloseBoxAndEscCloseOnlyIt) {

@@ -37,6 +37,8 @@ struct FakeControl {
   std::vector<std::string> items;  // a ChoiceList's texts
   int selection = -1;
   int textChanges = 0;
+  AccessibleName accessibleName;  // as created, then as last set
+  int nameChanges = 0;
 };
 
 struct FakeOwnedWindow {
@@ -76,6 +78,7 @@ class FakeUi final : public Ui {
   bool paneOpen = false;
   Rect paneRect;
   std::string paneText;
+  std::string paneName;
   int foregroundRequests = 0;
   ClientLogRows log;
   std::map<int, FakeOwnedWindow> ownedWindows;  // open now
@@ -175,12 +178,13 @@ class FakeUi final : public Ui {
   }
   void BringMainWindowToForeground() override { ++foregroundRequests; }
 
-  bool OpenPane(int window, Rect rect, std::string_view text) override {
+  bool OpenPane(int window, Rect rect, std::string_view text, std::string_view name) override {
     calls.push_back("OpenPane " + std::to_string(window));
     if (failOpenPane || !mainWindowOpen) return false;
     paneOpen = true;
     paneRect = rect;
     paneText = text;
+    paneName = name;
     return true;
   }
 
@@ -224,6 +228,7 @@ class FakeUi final : public Ui {
     control.y = plan.rect.y;
     control.enabled = !plan.disabled;
     control.text = plan.text;
+    control.accessibleName = plan.accessibleName;
     control.picture = plan.picture;
     control.spinValue = plan.value;
     control.scrollPage = plan.page;
@@ -276,6 +281,12 @@ class FakeUi final : public Ui {
   }
   void SetAddressValue(int control, std::uint32_t value) override {
     Change(control, [&](FakeControl& c) { c.address = value; });
+  }
+  void SetAccessibleName(int control, const AccessibleName& name) override {
+    Change(control, [&](FakeControl& c) {
+      c.accessibleName = name;
+      ++c.nameChanges;
+    });
   }
 
   void SetPicture(int control, std::shared_ptr<const Image> picture) override {

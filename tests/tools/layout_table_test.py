@@ -41,7 +41,7 @@ struct LabelBand {
   int box = 0;
 };
 inline constexpr LabelBand kLabelBands[] = {
-    {{41, 42, 43, 44}, kAllowAllBox},
+    {{41, 42, 43, 44}, kAllowAllBox, kAllowAllLabel},
 };
 inline constexpr Rect kLogoHotArea{51, 52, 53, 54};
 }  // namespace tv
@@ -87,7 +87,9 @@ class RefusesWhatItCannotReadExactly(unittest.TestCase):
          broken("ControlKind::Picture, {81, 82, 83, 84}", "ControlKind::Picture,\n     {81, 82, 83, 84}"),
          ":11: a row of kMainWindowLayout"),
         ("a band without its box",
-         broken("{{41, 42, 43, 44}, kAllowAllBox}", "{{41, 42, 43, 44}}"), "a row of kLabelBands"),
+         broken("{{41, 42, 43, 44}, kAllowAllBox, kAllowAllLabel}", "{{41, 42, 43, 44}}"), "a row of kLabelBands"),
+        ("a band without its label",
+         broken("kAllowAllBox, kAllowAllLabel}", "kAllowAllBox}"), "a row of kLabelBands"),
         ("a named rectangle worked out",
          broken("kAddressPaneRect{31, 32, 33, 34}", "kAddressPaneRect{31, 32, 33, 17 * 2}"),
          ":7: a rectangle"),
@@ -101,7 +103,7 @@ class RefusesWhatItCannotReadExactly(unittest.TestCase):
          broken("inline constexpr LabelBand kLabelBands[] = {", "inline constexpr HotBand kLabelBands[] = {"),
          "a table of a kind the reader does not know"),
         ("no label bands",
-         broken("inline constexpr LabelBand kLabelBands[] = {\n    {{41, 42, 43, 44}, kAllowAllBox},\n};\n", ""),
+         broken("inline constexpr LabelBand kLabelBands[] = {\n    {{41, 42, 43, 44}, kAllowAllBox, kAllowAllLabel},\n};\n", ""),
          "no table kLabelBands"),
         ("an empty control table",
          GOOD[:GOOD.index("    {kLogoView")] + GOOD[GOOD.index("\n};\n") + 1:], "no table kMainWindowLayout"),

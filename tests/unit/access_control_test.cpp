@@ -6,6 +6,7 @@
 #include "fakes/fake_ports.h"
 #include "fakes/fake_server_ports.h"
 #include "server/access_control.h"
+#include "server/admission.h"
 #include "server/media_keys.h"
 
 namespace tv {
@@ -151,6 +152,52 @@ TEST(AccessControlTest, AChangeDecidesTheNextRequest) {
     EXPECT_EQ(DecideAccess(settings, client), c.allowedBefore);
     c.after(settings, rows.rows[0]);
     EXPECT_EQ(DecideAccess(settings, client), !c.allowedBefore);
+  }
+}
+
+// Whether the settings admit anyone is the access decision's own answer for every client with a
+// known address: each case is checked against DecideAccess over the addresses that could be let in.
+TEST(AdmissionTest, TheSettingsAdmitAnyoneExactlyWhenSomeKnownClientIsAllowed) {
+  struct Case {
+    const char* name;
+    AdmissionInputs inputs;
+    bool anyone;
+  };
+  const std::uint32_t a = Ip(192, 168, 1, 20), b = Ip(192, 168, 1, 40);
+  const Case cases[] = {
+      {"no box", {false, false, false, {a}, a, b}, false},
+      {"all", {true, false, false, {}, 0, 0}, true},
+      {"list without rows", {false, true, false, {}, a, b}, false},
+      {"list whose rows are all blank", {false, true, false, {0, 0}, a, b}, false},
+      {"list with one filled row", {false, true, false, {0, a}, 0, 0}, true},
+      {"list and range: the range is not consulted", {false, true, true, {0}, a, b}, false},
+      {"range from a to b", {false, false, true, {}, a, b}, true},
+      {"range of one address", {false, false, true, {}, a, a}, true},
+      {"range left blank", {false, false, true, {}, 0, 0}, false},
+      {"range whose start lies above its end", {false, false, true, {}, b, a}, false},
+      {"range from blank up to a", {false, false, true, {}, 0, a}, true},
+      {"range from 0.0.0.0 to 0.0.0.1", {false, false, true, {}, 0, Ip(0, 0, 0, 1)}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AdmitsAnyone(c.inputs), c.anyone);
+
+    // The same settings in the window, read back through the port and asked of the decision.
+    fakes::FakeAccessSettings settings;
+    settings.Tick(c.inputs.allowAll, c.inputs.allowList, c.inputs.allowRange);
+    settings.TypeRange(c.inputs.rangeFrom, c.inputs.rangeTo);
+    Rows rows(settings, c.inputs.listed);
+    const AdmissionInputs read = ReadAdmissionInputs(settings);
+    EXPECT_EQ(read.listed, c.inputs.listed);
+    EXPECT_EQ(AdmitsAnyone(read), c.anyone);
+    std::vector<std::uint32_t> candidates = {a, b, Ip(0, 0, 0, 1), Ip(8, 8, 8, 8), Ip(255, 255, 255, 255)};
+    candidates.insert(candidates.end(), c.inputs.listed.begin(), c.inputs.listed.end());
+    candidates.insert(candidates.end(), {c.inputs.rangeFrom, c.inputs.rangeTo});
+    bool someoneAllowed = false;
+    for (std::uint32_t client : candidates) {
+      someoneAllowed = someoneAllowed || (client != 0 && DecideAccess(settings, client));
+    }
+    EXPECT_EQ(someoneAllowed, c.anyone);
   }
 }
 

@@ -192,6 +192,26 @@ TEST_F(AddressListTest, RemovingRowsRelinksTheChainAndDestroysTheirControls) {
   EXPECT_TRUE(ui.messages.empty());
 }
 
+// A reader names each row's controls by the row's number, as its info box numbers it: a row that
+// moves up when one above it goes is renamed; rows above it keep their names.
+TEST_F(AddressListTest, RowsAreNamedByTheirNumberAndRenamedWhenOneAboveGoes) {
+  AddFilledRows(3);
+  const auto names = [&](const AddressRow& row) {
+    return std::vector<std::string>{ui.Control(row.addressField).accessibleName.name,
+                                    ui.Control(row.infoButton).accessibleName.name,
+                                    ui.Control(row.removeButton).accessibleName.name};
+  };
+  EXPECT_EQ(names(*Rows()[2]), (std::vector<std::string>{"IP-Feld 3", "Info zu IP-Feld 3", "IP-Feld 3 entfernen"}));
+  EXPECT_EQ(ui.Control(Rows()[2]->addressField).accessibleName.parts.at(3), "IP-Feld 3, 4 von 4");
+  const int firstRenames = ui.Control(Rows()[0]->addressField).nameChanges;
+  Press(Rows()[1]->removeButton);
+  ASSERT_EQ(Rows().size(), 2u);
+  EXPECT_EQ(names(*Rows()[0]), (std::vector<std::string>{"IP-Feld 1", "Info zu IP-Feld 1", "IP-Feld 1 entfernen"}));
+  EXPECT_EQ(ui.Control(Rows()[0]->addressField).nameChanges, firstRenames);
+  EXPECT_EQ(names(*Rows()[1]), (std::vector<std::string>{"IP-Feld 2", "Info zu IP-Feld 2", "IP-Feld 2 entfernen"}));
+  EXPECT_EQ(ui.Control(Rows()[1]->addressField).accessibleName.parts.at(0), "IP-Feld 2, 1 von 4");
+}
+
 TEST_F(AddressListTest, OtherControlEventsLeaveTheRowsAlone) {
   AddFilledRows(2);
   const std::vector<AddressRow*> rows = Rows();

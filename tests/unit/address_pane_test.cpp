@@ -159,6 +159,55 @@ TEST(AddressPaneLayoutTest, AfterAdditionRemovalAndScrolling) {
   }
 }
 
+// The keyboard reaches every row, also one scrolled out of the pane's three lines: the focus
+// there brings its line in, as the first line (it was above) or the last (it was below).
+TEST(AddressPaneFocusTest, FocusOnAControlOutOfSightScrollsItsLineIntoView) {
+  enum Part { Field, Info, Remove, AddButton, OtherControl };
+  struct Case {
+    const char* name;
+    int rows;
+    int scrolledTo;  // 0: left where the last addition put the bar
+    int row;
+    Part part;
+    int position;  // the bar's position afterwards
+    int top;       // the focused control's top afterwards
+  };
+  const Case cases[] = {
+      {"above, from the bottom position", 5, 0, 0, Field, 1, 0},
+      {"below, from the top", 5, 1, 4, Remove, 334, 44},
+      {"the add button below", 5, 1, 0, AddButton, 500, 44},
+      {"in sight already", 5, 1, 1, Info, 1, 22},
+      {"two rows never scroll", 2, 0, 0, Field, 1, 0},
+      {"far down a long list", 22, 1, 10, Field, 348, 44},
+      {"far up a long list", 22, 0, 3, Info, 130, 0},
+      {"a control of the main window", 5, 1, 0, OtherControl, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pane pane;
+    pane.AddRows(c.rows);
+    if (c.scrolledTo) {
+      pane.ui.Scroll(kAddressScroll, c.scrolledTo);
+      pane.RunScroller(2);
+    }
+    const AddressRow& row = *Pane::Rows().at(static_cast<std::size_t>(c.row));
+    const int control = c.part == Field       ? row.addressField
+                        : c.part == Info      ? row.infoButton
+                        : c.part == Remove    ? row.removeButton
+                        : c.part == AddButton ? kAddAddressButton
+                                              : kAllowAllBox;
+    const std::vector<int> before = pane.RowTops();
+    BringAddressControlIntoView(pane.ui, pane.scroll, control);
+    EXPECT_EQ(pane.ui.Control(kAddressScroll).scrollPosition, c.position);
+    if (c.part != OtherControl) EXPECT_EQ(pane.ui.Control(control).y, c.top);
+    // The rows stand where the bar says: the scroller finds nothing to do.
+    const std::vector<int> after = pane.RowTops();
+    pane.RunScroller(2);
+    EXPECT_EQ(pane.RowTops(), after);
+    if (c.position == 1 && c.scrolledTo == 1) EXPECT_EQ(after, before) << "nothing moved";
+  }
+}
+
 TEST_F(AddressPaneTest, ANewRowIsCreatedBelowTheLastAtItsColumnsAndSizes) {
   AddRows(3);  // shown at the bottom position: the last row at 22
   AddAddressRow(ui, images, scroll);

@@ -68,7 +68,7 @@ struct ConnectFixture : ::testing::Test {
 
   void SetUp() override {
     ASSERT_TRUE(ui.OpenMainWindow("main", kMainClientWidth, kMainClientHeight));
-    ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane"));
+    ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane", "pane"));
     CreateMainWindowControls(ui, ImageTable{});
     ServerRunning = 0;
   }
@@ -190,7 +190,7 @@ TEST_F(ConnectFixture, TheAddressPartShowsWhatAPhoneCanReach) {
   }
 }
 
-TEST_F(ConnectFixture, TheStateLineSaysWhatTheDevicePictureShows) {
+TEST_F(ConnectFixture, TheStateLineSaysWhetherTheSettingsAdmitAnyone) {
   struct Case {
     const char* what;
     bool running;
@@ -209,12 +209,22 @@ TEST_F(ConnectFixture, TheStateLineSaysWhatTheDevicePictureShows) {
        "Fernbedienung benutzen darf."},
       {"serving everybody", true, 49731, [](fakes::FakeUi& ui) { ui.SetChecked(kAllowAllBox, true); },
        "Der Server l\344uft auf Port 49731."},
-      {"serving a range", true, 80, [](fakes::FakeUi& ui) { ui.SetChecked(kAllowRangeBox, true); },
+      {"serving a range", true, 80,
+       [](fakes::FakeUi& ui) {
+         ui.SetChecked(kAllowRangeBox, true);
+         ui.TypeAddress(kRangeFromField, Address(192, 168, 1, 10));
+         ui.TypeAddress(kRangeToField, Address(192, 168, 1, 40));
+       },
        "Der Server l\344uft auf Port 80."},
+      // The device picture shows serving here, but the range admits nobody: the words tell the truth.
+      {"range ticked, its fields blank", true, 80, [](fakes::FakeUi& ui) { ui.SetChecked(kAllowRangeBox, true); },
+       "Der Server l\344uft auf Port 80, aber noch hat niemand Zugriff. W\344hlen Sie im Hauptfenster, wer die "
+       "Fernbedienung benutzen darf."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     for (int box : {kAllowAllBox, kAllowListBox, kAllowRangeBox}) ui.SetChecked(box, false);
+    for (int field : {kRangeFromField, kRangeToField}) ui.TypeAddress(field, 0);
     c.settings(ui);
     ServerRunning = c.running ? 1 : 0;
     network.serverPort = c.serverPort;

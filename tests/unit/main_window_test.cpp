@@ -91,6 +91,62 @@ TEST_F(MainWindowFixture, EveryPictureIsTheSizeOfItsControl) {
   }
 }
 
+// What a screen reader is told of each control: every control that shows no text of its own has a
+// name, the boxes carry their labels' texts, and each picture says what it is.
+TEST_F(MainWindowFixture, EveryControlIsDescribedForAScreenReader) {
+  struct Expected {
+    int number;
+    std::string name;  // empty: the control's own text speaks for it
+    PictureRole role;  // pictures only
+    bool defaultAction;
+  };
+  const std::string all = "Den Zugriff allen erlauben.", list = "Den Zugriff folgenden IPs erlauben:",
+                    range = "Den Zugriff folgendem IP-Bereich erlauben:";
+  const Expected table[] = {
+      {kLogoView, "Webseite des Herstellers", PictureRole::Link, true},
+      {kStatusView, "Der Server ist aus. Dr\374cken Sie im Hauptfenster auf \"Server starten.\"",
+       PictureRole::Graphic, true},
+      {kPortLabel, "Port:", PictureRole::Text, false},
+      {kPortSpin, "Port", PictureRole::Decoration, false},
+      {kServerButton, "", PictureRole::Decoration, false},
+      {kAllowAllBox, all, PictureRole::Decoration, false},
+      {kAllowAllLabel, all, PictureRole::Text, false},
+      {kAllowListBox, list, PictureRole::Decoration, false},
+      {kAllowListLabel, list, PictureRole::Text, false},
+      {kAddressScroll, "Erlaubte IPs bl\344ttern", PictureRole::Decoration, false},
+      {kAddAddressButton, "IP-Feld hinzuf\374gen", PictureRole::Decoration, false},
+      {kAllowRangeBox, range, PictureRole::Decoration, false},
+      {kAllowRangeLabel, range, PictureRole::Text, false},
+      {kRangeDashLabel, "", PictureRole::Decoration, false},
+      {kRangeFromField, "IP-Bereich von", PictureRole::Decoration, false},
+      {kRangeToField, "IP-Bereich bis", PictureRole::Decoration, false},
+      {kClientLog, "Ger\344te, die den Server benutzt haben", PictureRole::Decoration, false},
+  };
+  ASSERT_EQ(std::size(table), std::size(kMainWindowLayout));
+  for (const Expected& e : table) {
+    SCOPED_TRACE(e.number);
+    const fakes::FakeControl control = ui.Control(e.number);
+    EXPECT_EQ(control.accessibleName.name, e.name);
+    EXPECT_EQ(control.plan.role, e.role);
+    EXPECT_EQ(!control.plan.defaultAction.empty(), e.defaultAction);
+  }
+  EXPECT_EQ(ui.paneName, "Erlaubte IPs");
+  EXPECT_EQ(ui.Control(kPortSpin).accessibleName.parts, std::vector<std::string>{"Port"});
+  EXPECT_EQ(ui.Control(kRangeToField).accessibleName.parts,
+            (std::vector<std::string>{"IP-Bereich bis, 1 von 4", "IP-Bereich bis, 2 von 4", "IP-Bereich bis, 3 von 4",
+                                      "IP-Bereich bis, 4 von 4"}));
+  // A box's label shows the box's focus where a release toggles the box: the band's part of it.
+  for (const LabelBand& band : kLabelBands) {
+    const ControlPlan& label = ui.Control(band.label).plan;
+    EXPECT_EQ(label.labelFor, band.box);
+    EXPECT_EQ(label.focusArea.x, 0);
+    EXPECT_EQ(label.focusArea.y, 0);
+    EXPECT_EQ(label.focusArea.width, 295);
+    EXPECT_EQ(label.focusArea.height, 16);
+  }
+  EXPECT_EQ(ui.Control(kPortLabel).plan.labelFor, 0);
+}
+
 TEST_F(MainWindowFixture, ControlsStartAsTheProgramAlwaysStarts) {
   EXPECT_FALSE(ui.Control(kLogoView).enabled);
   EXPECT_EQ(ui.Control(kStatusView).picture, nullptr);

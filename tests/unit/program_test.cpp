@@ -227,6 +227,58 @@ TEST_F(ProgramFixture, ReleaseOnTheLogoOpensTheMakersSite) {
                                                     "http://site.test/?ref=Tastovolant_" TASTOVOLANT_VERSION}));
 }
 
+// A screen reader hears the server's state from the device picture, in the connect window's words.
+TEST_F(ProgramFixture, TheDevicePictureIsNamedByTheServersStateInWords) {
+  const std::string stopped = "Der Server ist aus. Dr\374cken Sie im Hauptfenster auf \"Server starten.\"";
+  const std::string nobody =
+      "Der Server l\344uft auf Port 8080, aber noch hat niemand Zugriff. W\344hlen Sie im Hauptfenster, wer die "
+      "Fernbedienung benutzen darf.";
+  const std::string serving = "Der Server l\344uft auf Port 8080.";
+  Program program = Make();
+  ASSERT_TRUE(program.StartUp());
+  const auto name = [&] { return ui.Control(kStatusView).accessibleName.name; };
+  EXPECT_EQ(name(), stopped);
+
+  // The server started (as its button does) and nobody ticked.
+  ServerRunning = 1;
+  network.serverPort = 8080;
+  ui.Queue({EventKind::Other, 0});
+  ASSERT_TRUE(program.MainLoopPass());
+  EXPECT_EQ(name(), nobody);
+  ui.ClickBox(kAllowAllBox);
+  ASSERT_TRUE(program.MainLoopPass());
+  EXPECT_EQ(name(), serving);
+  // The range alone, its fields blank: the picture shows serving, the words say nobody gets in.
+  ui.ClickBox(kAllowRangeBox);
+  ASSERT_TRUE(program.MainLoopPass());
+  EXPECT_EQ(name(), nobody);
+  ui.TypeAddress(kRangeFromField, 0x0100000A);  // 10.0.0.1
+  ui.TypeAddress(kRangeToField, 0x0900000A);    // 10.0.0.9
+  ui.Queue({EventKind::Other, 0});              // the typing's messages
+  ASSERT_TRUE(program.MainLoopPass());
+  EXPECT_EQ(name(), serving);
+
+  // The name is set when it changes, not on every event: each setting tells a reader again.
+  const int changes = ui.Control(kStatusView).nameChanges;
+  for (int i = 0; i < 5; ++i) ui.Queue({EventKind::Other, 0});
+  while (ui.InputsLeft()) ASSERT_TRUE(program.MainLoopPass());
+  EXPECT_EQ(ui.Control(kStatusView).nameChanges, changes);
+  ServerRunning = 0;
+}
+
+TEST_F(ProgramFixture, AScreenReadersDefaultActionDoesWhatAReleaseOnThePictureDoes) {
+  Program program = Make();
+  ASSERT_TRUE(program.StartUp());
+  ui.Queue({EventKind::Activated, kPortLabel});  // a picture without an action: nothing
+  ui.Queue({EventKind::Activated, kLogoView});
+  while (ui.InputsLeft()) ASSERT_TRUE(program.MainLoopPass());
+  EXPECT_EQ(shell.opened, std::vector<std::string>{"http://site.test/?ref=Tastovolant_2.0.0"});
+  EXPECT_FALSE(ui.OwnedWindowOpen(kConnectWindow));
+  ui.Queue({EventKind::Activated, kStatusView});
+  ASSERT_TRUE(program.MainLoopPass());
+  EXPECT_TRUE(ui.OwnedWindowOpen(kConnectWindow));
+}
+
 }  // namespace
 }  // namespace tv
 

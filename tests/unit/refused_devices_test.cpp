@@ -73,23 +73,47 @@ TEST(RefusedDevicesTest, NewestFirstAndARepeatedRefusalMovesToTheFront) {
                                                 }));
 }
 
-TEST(RefusedDevicesTest, AtMost32TheOldestDropped) {
+// Host n of the 10.0.0.0/16 network, n counted from 1.
+constexpr std::uint32_t Host(int n) { return Address(10, 0, n / 256, n % 256); }
+
+TEST(RefusedDevicesTest, TheNewest32ThatQualifyAreListedOfTheNewest256Kept) {
+  static_assert(RefusedDevices::kListedDevices == 32 && RefusedDevices::kKeptDevices == 256);
   SteppingClock clock;
   RefusedDevices refused(clock.Reader());
-  for (int host = 1; host <= 40; ++host) refused.Record(Address(10, 0, 0, host), kIPhone);
-  std::vector<std::uint32_t> expected;
-  for (int host = 40; host >= 9; --host) expected.push_back(Address(10, 0, 0, host));
-  EXPECT_EQ(AddressesOf(refused.NotAllowed(kNobodyAllowed)), expected);
+  constexpr int kRefused = 300;
+  for (int n = 1; n <= kRefused; ++n) refused.Record(Host(n), kIPhone);
+  // Newest first, from host n down.
+  const auto newestFrom = [](int n, int count) {
+    std::vector<std::uint32_t> hosts;
+    for (int i = 0; i < count; ++i) hosts.push_back(Host(n - i));
+    return hosts;
+  };
+  EXPECT_EQ(AddressesOf(refused.NotAllowed(kNobodyAllowed)), newestFrom(kRefused, 32));
+
+  // Ten of the listed are let in (by a range, say): ten older refusals take their places, so the
+  // list stays full while more refused devices qualify.
+  // Hosts n to the last one refused are allowed.
+  const auto allowedFrom = [](int n) {
+    std::set<std::uint32_t> allowed;
+    for (int m = n; m <= kRefused; ++m) allowed.insert(Host(m));
+    return [allowed](std::uint32_t address) { return allowed.count(address) > 0; };
+  };
+  EXPECT_EQ(AddressesOf(refused.NotAllowed(allowedFrom(kRefused - 9))), newestFrom(kRefused - 10, 32));
+  // Near the end of what is kept the list runs short: 300 - 256 refusals were dropped.
+  EXPECT_EQ(AddressesOf(refused.NotAllowed(allowedFrom(kRefused - 249))), newestFrom(kRefused - 250, 6));
+  EXPECT_TRUE(refused.NotAllowed(allowedFrom(kRefused - 255)).empty());
 
   // A dropped device refused again comes back at the front and pushes out the next oldest; one
-  // still listed only moves, so nothing is dropped.
-  refused.Record(Address(10, 0, 0, 3), kIPhone);
-  refused.Record(Address(10, 0, 0, 20), kIPhone);
-  expected.pop_back();
-  expected.erase(std::find(expected.begin(), expected.end(), Address(10, 0, 0, 20)));
-  expected.insert(expected.begin(), {Address(10, 0, 0, 20), Address(10, 0, 0, 3)});
+  // still kept only moves, so nothing is dropped.
+  refused.Record(Host(3), kIPhone);
+  refused.Record(Host(200), kIPhone);
+  std::vector<std::uint32_t> expected = {Host(200), Host(3)};
+  for (int n = kRefused; expected.size() < 32; --n) {
+    if (n != 200) expected.push_back(Host(n));
+  }
   EXPECT_EQ(AddressesOf(refused.NotAllowed(kNobodyAllowed)), expected);
-  EXPECT_EQ(refused.NotAllowed(kNobodyAllowed).size(), RefusedDevices::kMaxDevices);
+  // Host 45 was the oldest kept until host 3 came back.
+  EXPECT_EQ(AddressesOf(refused.NotAllowed(allowedFrom(45))), std::vector<std::uint32_t>{Host(3)});
 }
 
 // A phone and then a tablet refused, at 10:00:00 and the second after.
@@ -161,7 +185,7 @@ TEST(RefusedDevicesTest, HandlersRecordWhileTheWindowReads) {
       return allowed.count(address) > 0;
     });
     ++readings;
-    consistent = consistent && devices.size() <= RefusedDevices::kMaxDevices;
+    consistent = consistent && devices.size() <= RefusedDevices::kListedDevices;
     std::set<std::uint32_t> seen;
     for (std::size_t i = 0; i < devices.size(); ++i) {
       consistent = consistent && seen.insert(devices[i].address).second;
@@ -178,7 +202,7 @@ TEST(RefusedDevicesTest, HandlersRecordWhileTheWindowReads) {
   for (std::thread& handler : handlers) handler.join();
   EXPECT_TRUE(consistent);
   const std::vector<RefusedDevice> last = refused.NotAllowed(kNobodyAllowed);
-  EXPECT_LE(last.size(), RefusedDevices::kMaxDevices);
+  EXPECT_LE(last.size(), RefusedDevices::kListedDevices);
   EXPECT_FALSE(last.empty());
 }
 

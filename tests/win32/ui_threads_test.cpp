@@ -40,7 +40,7 @@ TEST(Win32UiThreads, WorkersNeverWaitForTheMainThreadAndLoseNothing) {
   Win32Ui ui;
   ui.Initialise();
   ASSERT_TRUE(ui.OpenMainWindow("Threads", kMainClientWidth, kMainClientHeight));
-  ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane"));
+  ASSERT_TRUE(ui.OpenPane(kAddressListPane, kAddressPaneRect, "pane", "pane"));
   for (int box : kBoxes) {
     ControlPlan plan;
     plan.kind = ControlKind::CheckBox;

@@ -77,7 +77,7 @@ LOGO_FRAME = (240, 109)
 for _dpi in LARGER_DPIS:
     _dir = scaled_dir(_dpi)
     _frame_w, _frame_h = at_dpi(LOGO_FRAME[0], _dpi), at_dpi(LOGO_FRAME[1], _dpi)
-    PNGS[_dir + "main_backdrop.png"] = ((at_dpi(640, _dpi), at_dpi(480, _dpi)), "RGBA")
+    PNGS[_dir + "main_backdrop.png"] = (tuple(at_dpi(v, _dpi) for v in LAYOUT.client), "RGBA")
     PNGS[_dir + "logo_sheet.png"] = ((_frame_w + 2, 3 * _frame_h + 4), "RGBA")
     for _kind in ("add", "remove", "info"):
         PNGS[_dir + f"{_kind}_icon.png"] = ((at_dpi(20, _dpi), at_dpi(20, _dpi)), "RGBA")

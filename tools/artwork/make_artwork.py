@@ -104,42 +104,70 @@ def as_rgb(c):
     return tuple(int(round(clamp(v, 0, 255))) for v in c[:3])
 
 
-def field(size, fn, step=1, mode="RGB"):
+def field(size, fn, step=1, mode="RGB", box=None):
     """Image whose pixels are fn(x, y) (a colour or, for mode L, a number 0..255).
 
     With step > 1 the function is sampled on a coarser grid and smoothly enlarged, which is
-    plenty for gradients and much faster in pure Python."""
+    plenty for gradients and much faster in pure Python. With a box (x0, y0, x1, y1) only the
+    samples in and near it are worked out: inside the box every pixel comes out as without it,
+    outside it may be black. For a field that is only seen through a mask clear outside the box."""
     w, h = size
     sw, sh = max(2, -(-w // step)), max(2, -(-h // step))
     fx, fy = w / sw, h / sh
+    if box is not None:
+        # Two samples more on every side than the enlargement reaches.
+        reach_x, reach_y = 2 * fx, 2 * fy
+        box = (box[0] - reach_x, box[1] - reach_y, box[2] + reach_x, box[3] + reach_y)
+    black = 0 if mode == "L" else (0, 0, 0)
     data = []
     for j in range(sh):
         y = (j + 0.5) * fy
+        if box is not None and not box[1] <= y <= box[3]:
+            data.extend([black] * sw)
+            continue
         for i in range(sw):
-            v = fn((i + 0.5) * fx, y)
-            if mode == "L":
-                data.append(int(round(clamp(v, 0, 255))))
+            x = (i + 0.5) * fx
+            if box is not None and not box[0] <= x <= box[2]:
+                data.append(black)
             else:
-                data.append(as_rgb(v))
-    im = Image.new(mode, (sw, sh))
+                data.append(pixel(fn(x, y), mode))
+    return enlarged(data, (sw, sh), size, mode)
+
+
+def enlarged(data, grid, size, mode):
+    im = Image.new(mode, grid)
     im.putdata(data)
-    return im if (sw, sh) == size else im.resize(size, BILINEAR)
+    return im if grid == size else im.resize(size, BILINEAR)
 
 
-def linear(size, p0, p1, stops, step=1):
+def pixel(v, mode):
+    return int(round(clamp(v, 0, 255))) if mode == "L" else as_rgb(v)
+
+
+def linear(size, p0, p1, stops, step=1, box=None):
     dx, dy = p1[0] - p0[0], p1[1] - p0[1]
     n = dx * dx + dy * dy
-    return field(size, lambda x, y: ramp(stops, ((x - p0[0]) * dx + (y - p0[1]) * dy) / n), step)
+    fn = lambda x, y: ramp(stops, ((x - p0[0]) * dx + (y - p0[1]) * dy) / n)
+    if dx != 0 or box is not None:
+        return field(size, fn, step, box=box)
+    # Straight down: each row of samples is one colour, worked out once and repeated across.
+    w, h = size
+    sw, sh = max(2, -(-w // step)), max(2, -(-h // step))
+    fy = h / sh
+    data = []
+    for j in range(sh):
+        data.extend([pixel(fn(0.5, (j + 0.5) * fy), "RGB")] * sw)
+    return enlarged(data, (sw, sh), size, "RGB")
 
 
-def radial(size, centre, radius, stops, step=1, mode="RGB"):
+def radial(size, centre, radius, stops, step=1, mode="RGB", box=None):
     cx, cy = centre
     rx, ry = (radius, radius) if not isinstance(radius, tuple) else radius
 
     def fn(x, y):
         t = math.hypot((x - cx) / rx, (y - cy) / ry)
         return ramp(stops, t) if mode != "L" else ramp([(p, (c,)) for p, c in stops], t)[0]
-    return field(size, fn, step, mode)
+    return field(size, fn, step, mode, box)
 
 
 def shape_mask(size, scale, draw_fn):
@@ -363,7 +391,8 @@ def flare_layer(base, centre, radius, colour, opacity, ring=0.0, soft=1.5, k=1):
     m = shape_mask(base.size, 4, lambda d, s: d.ellipse(((x - radius) * s, (y - radius) * s,
                                                           (x + radius) * s, (y + radius) * s), fill=255))
     # Brighter towards the edge, like a real lens ghost.
-    inner = radial(base.size, centre, radius, [(0.0, 150), (0.8, 200), (1.0, 255)], step=4, mode="L")
+    inner = radial(base.size, centre, radius, [(0.0, 150), (0.8, 200), (1.0, 255)], step=4, mode="L",
+                   box=(x - radius, y - radius, x + radius, y + radius))
     base = paint(base, colour, blur(multiply(m, inner), soft), opacity)
     if ring:
         r2 = radius * 1.0
@@ -372,6 +401,11 @@ def flare_layer(base, centre, radius, colour, opacity, ring=0.0, soft=1.5, k=1):
                                                               outline=255, width=max(1, int(1.5 * s * k))))
         base = paint(base, colour, blur(rm, 0.8 * k), ring)
     return base
+
+
+def around(centre, radius):
+    """The box of a circle: where a radial field that fades out at the radius is seen."""
+    return centre[0] - radius, centre[1] - radius, centre[0] + radius, centre[1] + radius
 
 
 def draw_background(size, k=1):
@@ -387,11 +421,13 @@ def draw_background(size, k=1):
         v = clamp(math.hypot((x - w * 0.45) / (w * 0.75), (y - h * 0.45) / (h * 0.75)) - 0.55) * 0.9
         return mix(c, (28, 80, 8), v)
 
-    img = field(size, bg, step=2).convert("RGBA")
+    # Smooth throughout: sampled as finely at every scale as at 100 %, in pixels of 100 %.
+    img = field(size, bg, step=ik(2, k)).convert("RGBA")
 
     # Light rays fanning from above the device; quieter where the controls sit.
     rays = blur(ray_mask(size, (200 * k, -140 * k), 20, 160, seed=11, reach=2500 * k), 3.5 * k)
-    falloff = radial(size, (200 * k, -140 * k), 640 * k, [(0.0, 255), (0.35, 200), (1.0, 0)], step=4, mode="L")
+    falloff = radial(size, (200 * k, -140 * k), 640 * k, [(0.0, 255), (0.35, 200), (1.0, 0)], step=ik(4, k),
+                     mode="L")
     calm = blur(shape_mask(size, 1, lambda d, s: d.rectangle((290 * k, 85 * k, 640 * k, 380 * k), fill=255)), 30 * k)
     quiet = calm.point(lambda v: 255 - int(v * 0.6))
     img = paint(img, (236, 255, 200), multiply(rays, falloff, quiet), 0.30)
@@ -399,14 +435,17 @@ def draw_background(size, k=1):
     # The light source in the top right corner and its lens flares.
     src = (598.0 * k, 34.0 * k)
     img = paint(img, (255, 255, 230),
-                radial(size, src, 120 * k, [(0.0, 255), (0.15, 150), (1.0, 0)], step=2, mode="L"), 0.75)
+                radial(size, src, 120 * k, [(0.0, 255), (0.15, 150), (1.0, 0)], step=2, mode="L",
+                       box=around(src, 120 * k)), 0.75)
     streak = Image.new("L", size, 0)
     sd = ImageDraw.Draw(streak)
     sd.line((src[0] - 150 * k, src[1], src[0] + 150 * k, src[1]), fill=255, width=ik(2, k))
     sd.line((src[0], src[1] - 70 * k, src[0], src[1] + 70 * k), fill=160, width=ik(1, k))
-    streak = multiply(blur(streak, 1.2 * k), radial(size, src, 150 * k, [(0.0, 255), (1.0, 0)], step=2, mode="L"))
+    streak = multiply(blur(streak, 1.2 * k),
+                      radial(size, src, 150 * k, [(0.0, 255), (1.0, 0)], step=2, mode="L", box=around(src, 150 * k)))
     img = paint(img, (255, 255, 240), streak, 0.8)
-    img = paint(img, (255, 255, 255), radial(size, src, 9 * k, [(0.0, 255), (0.6, 230), (1.0, 0)], step=1, mode="L"))
+    img = paint(img, (255, 255, 255),
+                radial(size, src, 9 * k, [(0.0, 255), (0.6, 230), (1.0, 0)], step=1, mode="L", box=around(src, 9 * k)))
 
     direction = (-556.0 * k, 130.0 * k)      # the flare chain runs along the top of the window
     ghosts = [
@@ -483,14 +522,15 @@ def draw_device(size, k=1):
 
     metal = linear(size, (x0, y0), (x1, y1), [
         (0.0, (250, 252, 252)), (0.18, (176, 182, 186)), (0.38, (236, 240, 242)), (0.55, (128, 134, 140)),
-        (0.75, (212, 216, 220)), (1.0, (96, 100, 106))], step=2)
+        (0.75, (212, 216, 220)), (1.0, (96, 100, 106))], step=2, box=(x0, y0, x1, y1))
     layer = paint_image(layer, metal, outer)
     # A darker hairline just outside the metal so the rim reads against the bright ground.
     hair = 0.8 * k
     ring = ImageChops.subtract(outer, rounded_mask(size, (x0 + hair, y0 + hair, x1 - hair, y1 - hair), radius - hair))
     layer = paint(layer, (40, 46, 50), ring, 0.7)
 
-    body = linear(size, (x0, y0), (x1 * 0.8, y1), [(0.0, (44, 48, 50)), (0.35, (18, 20, 22)), (1.0, (4, 5, 6))], step=2)
+    body = linear(size, (x0, y0), (x1 * 0.8, y1), [(0.0, (44, 48, 50)), (0.35, (18, 20, 22)), (1.0, (4, 5, 6))],
+                  step=2, box=(x0, y0, x1, y1))
     layer = paint_image(layer, body, inner)
     # Gloss along the left flank and top of the black body.
     sheen = Image.new("L", size, 0)
@@ -514,8 +554,10 @@ def draw_device(size, k=1):
     # Round button under the screen.
     bc, br = (BUTTON_CENTRE[0] * k, BUTTON_CENTRE[1] * k), BUTTON_RADIUS * k
     layer = paint(layer, (0, 0, 0), blur(circle_mask(size, (bc[0], bc[1] + 1 * k), br + 1 * k), 1.2 * k), 0.8)
+    # Worked out only around the button, the one place it is seen.
+    around = (bc[0] - br - 1, bc[1] - br - 1, bc[0] + br + 1, bc[1] + br + 1)
     button_metal = linear(size, (bc[0] - br, bc[1] - br), (bc[0] + br, bc[1] + br),
-                          [(0.0, (246, 248, 250)), (0.45, (150, 156, 162)), (1.0, (214, 218, 222))])
+                          [(0.0, (246, 248, 250)), (0.45, (150, 156, 162)), (1.0, (214, 218, 222))], box=around)
     layer = paint_image(layer, button_metal, circle_mask(size, bc, br))
     face = linear(size, (0, bc[1] - br), (0, bc[1] + br), [(0.0, (10, 12, 12)), (1.0, (46, 50, 54))])
     layer = paint_image(layer, face, circle_mask(size, bc, br - 2.5 * k))
@@ -942,11 +984,13 @@ def build_window_pictures(k):
         sx, sy, sw, sh = screen_box(k)
         files[pics + "status_backdrop.png"] = png_bytes(backdrop.crop((sx, sy, sx + sw, sy + sh)).convert("RGB"))
     files[pics + "logo_sheet.png"] = png_bytes(draw_logo_sheet(k))
+    # The icons and the shields are drawn as large before they are reduced at every scale (about
+    # 320 and 800 pixels wide): more would change nothing that can be seen, and take longer.
     for kind in ("add", "remove", "info"):
-        files[pics + f"{kind}_icon.png"] = png_bytes(render_icon(kind, scale_for_dpi(ICON_SIZE, dpi)))
+        files[pics + f"{kind}_icon.png"] = png_bytes(render_icon(kind, scale_for_dpi(ICON_SIZE, dpi), S=ik(16, 1 / k)))
     shield = tuple(scale_for_dpi(v, dpi) for v in SHIELD_SIZE)
     for name, palette in STATUS_SHIELDS:
-        files[pics + f"{name}.png"] = png_bytes(render_shield(shield, palette))
+        files[pics + f"{name}.png"] = png_bytes(render_shield(shield, palette, scale=ik(8, 1 / k)))
     return files
 
 

@@ -55,7 +55,7 @@ Record CreateSingle(const ControlCreation& creation, const ControlPlan& plan, DW
 
 // The text part, then the arrows on its right.
 Record CreateSpin(const ControlCreation& creation, const ControlPlan& plan) {
-  const ControlParts parts = PartsOf(plan.kind, plan.rect);
+  const ControlParts parts = PartRects(plan.kind, plan.rect);
   Record spin = CreateSingle(creation, plan, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL,
                              parts.window);
   if (!spin) return nullptr;

@@ -24,7 +24,7 @@ void SetScroll(ControlRecord& bar, const SCROLLINFO& info) {
 
 // Places a control's windows at its rectangle for `dpi`, size included.
 void Place(ControlKind kind, Rect rect, ControlWindows windows, int dpi, UINT flags) {
-  const ControlParts parts = PartsOf(kind, rect);
+  const ControlParts parts = PartRects(kind, rect);
   for (const auto& [window, part] :
        {std::pair(windows.window, parts.window), std::pair(windows.partner, parts.partner)}) {
     if (!window) continue;
@@ -35,7 +35,7 @@ void Place(ControlKind kind, Rect rect, ControlWindows windows, int dpi, UINT fl
 
 }  // namespace
 
-ControlParts PartsOf(ControlKind kind, Rect rect) {
+ControlParts PartRects(ControlKind kind, Rect rect) {
   if (kind != ControlKind::Spin) return {rect, {}};
   const int arrows = rect.height / 2;
   return {{rect.x, rect.y, rect.width - arrows, rect.height},
@@ -202,7 +202,7 @@ std::vector<ControlTable::Copy> ControlTable::CopyAll() {
   std::lock_guard guard(lock_);
   std::vector<Copy> copies;
   for (const auto& [number, record] : records_) {
-    copies.push_back({record->kind, record->rect, {record->window, record->partner}, record->columns});
+    copies.push_back({number, record->kind, record->rect, {record->window, record->partner}, record->columns});
   }
   return copies;
 }

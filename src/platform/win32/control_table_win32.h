@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/ui.h"
+#include "platform/win32/accessible_win32.h"
 #include "platform/win32/gdi_handles_win32.h"
 
 namespace tv {
@@ -28,7 +29,7 @@ struct ControlParts {
   Rect window;
   Rect partner;
 };
-[[nodiscard]] ControlParts PartsOf(ControlKind kind, Rect rect);
+[[nodiscard]] ControlParts PartRects(ControlKind kind, Rect rect);
 
 struct ControlRecord {
   ControlRecord(ControlKind kind, HWND parent, Rect rect) : kind(kind), parent(parent), rect(rect) {}
@@ -51,6 +52,12 @@ struct ControlRecord {
   std::atomic<int> scrollPosition{0};
   UniqueIcon icon;        // an image button's picture
   UniqueIcon iconBefore;  // and the one before, which the button may show until it has switched
+  // What a screen reader is told of the control's window, and of its parts' windows in order (an
+  // address field's numbers, a spin field's arrows). Main thread only.
+  std::shared_ptr<AccessibleFacts> accessible = std::make_shared<AccessibleFacts>();
+  std::vector<std::pair<HWND, std::shared_ptr<AccessibleFacts>>> parts;
+  // The watches on the control's windows (control_hooks), which live as long as the record.
+  std::vector<std::pair<HWND, std::shared_ptr<void>>> hooks;
 };
 
 // A control's windows, copied out of the table.
@@ -101,6 +108,7 @@ class ControlTable {
   void LayOutAgain();
   // Main thread: every control's kind, rectangle, windows and columns, copied out.
   struct Copy {
+    int number;
     ControlKind kind;
     Rect rect;
     ControlWindows windows;

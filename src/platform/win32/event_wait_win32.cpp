@@ -1,5 +1,7 @@
 #include "platform/win32/event_wait_win32.h"
 
+#include "platform/win32/keyboard_win32.h"
+
 namespace tv {
 
 namespace {
@@ -53,7 +55,8 @@ UiEvent EventWait::Next(int timeoutMs, HWND mainWindow, const std::map<int, HWND
   const bool keyOrRelease = (kind >= WM_KEYFIRST && kind <= WM_KEYLAST) || kind == WM_LBUTTONUP;
   const HWND root = keyOrRelease && message.hwnd ? GetAncestor(message.hwnd, GA_ROOT) : nullptr;
   const HWND dialog = root ? root : mainWindow;
-  if (!dialog || !IsDialogMessageW(dialog, &message)) {
+  ShowFocusCuesForKey(message, dialog);
+  if (!PressFocusedButton(message) && (!dialog || !IsDialogMessageW(dialog, &message))) {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/win32/accessible_win32.h"
 #include "platform/win32/backdrops_win32.h"
 #include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/window_binding_win32.h"
@@ -62,12 +63,17 @@ LRESULT PictureControl::HandleMessage(HWND window, UINT message, WPARAM wParam, 
     case WM_PAINT:
       Paint(window);
       return 0;
+    case WM_GETOBJECT:
+      if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, accessible)) return answer;
+      return DefWindowProcW(window, message, wParam, lParam);
     default:
       return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
 bool PictureControl::ShowNow(const RECT& area) {
+  // A label is painted with its box's focus outline, which a copy would leave out.
+  if (box_) return false;
   RECT client;
   if (!GetClientRect(window, &client)) return false;
   std::lock_guard guard(lock_);
@@ -109,6 +115,7 @@ void PictureControl::Paint(HWND window) {
   // Only the part that needs it is painted. An opaque picture that fills the control is shown as
   // it is (the status view): nothing of the background would show through it.
   if (width <= 0 || height <= 0 || CopyOpaque(dc, picture_.get(), paint.rcPaint, width, height)) {
+    PaintFocusOutline(dc);
     EndPaint(window, &paint);
     return;
   }
@@ -131,7 +138,23 @@ void PictureControl::Paint(HWND window) {
   }
   if (picture_) DrawBlended(canvas, *picture_, 0, 0);
   (void)CopyOpaque(dc, &canvas, paint.rcPaint, width, height);
+  PaintFocusOutline(dc);
   EndPaint(window, &paint);
+}
+
+void PictureControl::ShowFocusAt(int dpi) {
+  const Rect control = ScaleRect(rect, dpi);
+  const Rect area =
+      ScaleRect({rect.x + focusArea96_.x, rect.y + focusArea96_.y, focusArea96_.width, focusArea96_.height}, dpi);
+  focusArea_ = {area.x - control.x, area.y - control.y, area.x - control.x + area.width,
+                area.y - control.y + area.height};
+}
+
+void PictureControl::PaintFocusOutline(HDC dc) const {
+  if (!box_ || GetFocus() != box_) return;
+  if (SendMessageW(box_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return;
+  // Drawn over what was just painted, which the paint's clipping keeps it to: the dots never add up.
+  DrawFocusRect(dc, &focusArea_);
 }
 
 std::unique_ptr<ControlRecord> CreatePictureControl(const ControlCreation& creation, const ControlPlan& plan) {

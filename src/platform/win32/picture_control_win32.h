@@ -36,16 +36,33 @@ class PictureControl final : public ControlRecord {
   // nothing. False when the picture must be painted over the backdrop: the caller invalidates.
   bool ShowNow(const RECT& area);
 
+  // Main thread: the picture shows the text of `box`, and outlines `area` of itself (in 96-DPI
+  // pixels) while the box has the keyboard focus and focus cues are shown, as a control outlines
+  // its own text.
+  void ShowFocusOf(HWND box, Rect area) {
+    box_ = box;
+    focusArea96_ = area;
+  }
+  // Main thread, with the record's rectangle current (under the table's lock, or before the table
+  // has the record): the outline where the control shows it at `dpi`, each edge scaled in the
+  // window as the control's own are.
+  void ShowFocusAt(int dpi);
+
   // The picture window's procedure.
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
   void Paint(HWND window);
+  // With the paint's DC: the outline of the box's focus, when it is to be shown.
+  void PaintFocusOutline(HDC dc) const;
   // With lock_ held: copies `area` (clipped to the control) of `image` to `dc` if the picture is
   // opaque there and fills the control; false otherwise.
   bool CopyOpaque(HDC dc, const Image* image, RECT area, int width, int height);
 
   const Backdrops* backdrops_;
+  HWND box_ = nullptr;  // main thread only, as the focus areas
+  Rect focusArea96_;
+  RECT focusArea_{};  // at the DPI the control is shown at
   // Guards picture_, which workers swap, and bits_; held across a copy to the screen, so that a
   // paint of the main thread and a worker's direct copy never show an older picture after a newer.
   std::mutex lock_;

@@ -8,6 +8,7 @@
 
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
+#include "platform/win32/control_hooks_win32.h"
 #include "platform/win32/latin1.h"
 #include "platform/win32/picture_control_win32.h"
 #include "platform/win32/window_binding_win32.h"
@@ -34,6 +35,7 @@ void Win32Ui::Initialise() {
   RegisterClassExW(&window);
 
   RegisterPictureClass(instance_);
+  StartAccessibility();
 }
 
 void Win32Ui::AddSystemMenuEntry(int entry, std::string_view text) {
@@ -59,6 +61,10 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
   SendMessageW(control->window, WM_SETFONT, font, FALSE);
   if (control->partner) SendMessageW(control->partner, WM_SETFONT, font, FALSE);
   if (plan.kind == ControlKind::ChoiceList) SetChoiceListColumns(control->window, control->columns, dpi);
+  const auto raise = [this, number](EventKind kind) { return [this, number, kind] { wait_.Raise({kind, number}); }; };
+  HookControl(*control, plan, {raise(EventKind::FocusMoved), raise(EventKind::Activated)},
+              plan.labelFor ? controls_.WindowsOf(plan.labelFor).window : nullptr);
+  if (auto* picture = dynamic_cast<PictureControl*>(control.get())) picture->ShowFocusAt(dpi);
   controls_.Add(number, std::move(control));
   return number;
 }
@@ -66,6 +72,8 @@ int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
 void Win32Ui::DestroyControl(int control) {
   const std::unique_ptr<ControlRecord> record = controls_.Take(control);
   if (!record) return;
+  HandFocusBack(record->window, record->partner);
+  UnhookControl(*record);
   DestroyWindow(record->window);
   if (record->partner) DestroyWindow(record->partner);
 }
@@ -75,6 +83,12 @@ void Win32Ui::EnableControl(int control, bool enabled) {
   if (!windows.window) return;
   EnableWindow(windows.window, enabled);
   if (windows.partner) EnableWindow(windows.partner, enabled);
+}
+
+void Win32Ui::SetAccessibleName(int control, const AccessibleName& name) {
+  const std::vector<HWND> renamed =
+      controls_.With(control, [&name](ControlRecord& record) { return RenameControl(record, name); });
+  for (HWND window : renamed) NotifyNameChange(window);
 }
 
 void Win32Ui::SetText(int control, std::string_view text) {
@@ -264,6 +278,15 @@ LRESULT Win32Ui::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
       break;
     case WM_ERASEBKGND:
       if (backdrops_.Erase(window, reinterpret_cast<HDC>(wParam))) return 1;
+      break;
+    case WM_ACTIVATE:
+      if (focusMemory_.Activate(window, wParam)) return 0;
+      break;
+    case WM_GETOBJECT:
+      // The pane is read by its name, not by its window text.
+      if (window == pane_) {
+        if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, paneAccessible_)) return answer;
+      }
       break;
     case WM_GETDPISCALEDSIZE:
       // Before a move to a display of another DPI: the main window's size there.

@@ -11,6 +11,7 @@
 #include "platform/win32/control_table_win32.h"
 #include "platform/win32/dpi_resources_win32.h"
 #include "platform/win32/event_wait_win32.h"
+#include "platform/win32/keyboard_win32.h"
 #include "platform/win32/pointer_tracker_win32.h"
 
 namespace tv {
@@ -46,7 +47,7 @@ class Win32Ui final : public Ui {
   void ShowMainWindow() override;
   bool MainWindowIsForeground() override;
   void BringMainWindowToForeground() override;
-  bool OpenPane(int window, Rect rect, std::string_view text) override;
+  bool OpenPane(int window, Rect rect, std::string_view text, std::string_view accessibleName) override;
   bool OpenOwnedWindow(int window, std::string_view title, int clientWidth, int clientHeight) override;
   void BringWindowToFront(int window) override;
   void CloseOwnedWindow(int window) override;
@@ -64,6 +65,7 @@ class Win32Ui final : public Ui {
   void SelectListItem(int control, int index) override;
   int ListSelection(int control) override;
   void SetAddressValue(int control, std::uint32_t value) override;
+  void SetAccessibleName(int control, const AccessibleName& name) override;
 
   void SetPicture(int control, std::shared_ptr<const Image> picture) override;
   bool IsChecked(int control) override;
@@ -107,6 +109,7 @@ class Win32Ui final : public Ui {
   HINSTANCE instance_ = nullptr;
   HWND mainWindow_ = nullptr;
   HWND pane_ = nullptr;
+  std::shared_ptr<AccessibleFacts> paneAccessible_ = std::make_shared<AccessibleFacts>();
   // Main thread only: the owned windows, and the client sizes and the pane's rectangle in 96-DPI
   // pixels as the program asked for them.
   std::map<int, HWND> owned_;
@@ -119,7 +122,8 @@ class Win32Ui final : public Ui {
   ControlTable controls_;
   ClientLogView clientLog_;
   EventWait wait_;
-  PointerTracker pointer_;  // main thread only
+  PointerTracker pointer_;   // main thread only
+  FocusMemory focusMemory_;  // main thread only
 };
 
 }  // namespace tv

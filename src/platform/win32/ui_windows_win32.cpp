@@ -6,7 +6,9 @@
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
 #include "platform/win32/dpi_win32.h"
+#include "platform/win32/keyboard_win32.h"
 #include "platform/win32/latin1.h"
+#include "platform/win32/picture_control_win32.h"
 #include "platform/win32/ui_win32.h"
 #include "shared/dpi_scale.h"
 
@@ -79,6 +81,7 @@ bool Win32Ui::OpenMainWindow(std::string_view title, int clientWidth, int client
                                 (screenWidth - outer.cx) / 2, (screenHeight - outer.cy) / 2, outer.cx, outer.cy,
                                 nullptr, nullptr, instance_, this);
   if (!mainWindow_) return false;
+  StartFocusCues(mainWindow_);
   clientSizes_[mainWindow_] = client;
   if (const int shownAt = WindowDpi(mainWindow_); shownAt != dpi) {
     dpi = shownAt;
@@ -92,8 +95,9 @@ bool Win32Ui::OpenMainWindow(std::string_view title, int clientWidth, int client
   return true;
 }
 
-bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text) {
+bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text, std::string_view accessibleName) {
   if (window != kAddressListPane || !mainWindow_) return false;
+  paneAccessible_->name = WideFromLatin1(accessibleName);
   const Rect shown = ScaleRect(rect, controls_.Dpi());
   pane_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, WideFromLatin1(text).c_str(),
                           WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, shown.x, shown.y, shown.width,
@@ -126,6 +130,7 @@ bool Win32Ui::OpenOwnedWindow(int window, std::string_view title, int clientWidt
   HWND handle = CreateWindowExW(kTopLevelExStyle, kWindowClass, WideFromLatin1(title).c_str(), kTopLevelStyle, place.x,
                                 place.y, outer.cx, outer.cy, mainWindow_, nullptr, instance_, this);
   if (!handle) return false;
+  StartFocusCues(handle);
   CorrectClientArea(handle, ScaledClient(client, controls_.Dpi()), false);
   owned_[window] = handle;
   clientSizes_[handle] = client;
@@ -150,6 +155,7 @@ void Win32Ui::CloseOwnedWindow(int window) {
   // (a picture's window uses its record until its final message).
   const std::vector<std::unique_ptr<ControlRecord>> records = controls_.TakeAllIn(handle);
   backdrops_.Forget(handle);
+  focusMemory_.Forget(handle);
   DestroyWindow(handle);
 }
 
@@ -186,6 +192,11 @@ void Win32Ui::ShowFontAndIcons(int before) {
         break;
       case ControlKind::AddressField:
         CarryAddressFieldParts(control.windows.window, before, dpi, font);
+        break;
+      case ControlKind::Picture:
+        controls_.With(control.number, [dpi](ControlRecord& record) {
+          if (auto* picture = dynamic_cast<PictureControl*>(&record)) picture->ShowFocusAt(dpi);
+        });
         break;
       default:
         break;
