@@ -1,4 +1,5 @@
 # Sourced by the run and test scripts: a display and a Wine prefix for the Windows program.
+#   start_xvfb    - starts Xvfb on a free display number, its screen XVFB_SCREEN (1280x1024x24)
 #   use_display   - keeps $DISPLAY if it works, else starts Xvfb on a free display number
 #   use_wine_prefix DIR [fresh] - points Wine at DIR, made (anew with "fresh") and booted once
 xvfb_pid=""
@@ -8,7 +9,7 @@ stop_xvfb() { [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null; xvfb_pid=""; }
 start_xvfb() {
   local n=${XVFB_FIRST:-90}  # where to start looking for a free display number
   while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do n=$((n + 1)); done
-  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1280x1024x24}" -nolisten tcp >/dev/null 2>&1 &
   xvfb_pid=$!
   export DISPLAY=":$n"
   for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$n" ] && return 0; sleep 0.1; done

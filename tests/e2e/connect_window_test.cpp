@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 #include <sstream>
 #include <string>
@@ -34,46 +33,6 @@ const std::string kStopped = "Der Server ist aus. Dr\374cken Sie im Hauptfenster
 std::vector<std::string> NamespaceAddresses() {
   std::istringstream words(Narrow(Environment(L"TASTOVOLANT_NETNS_ADDRESSES")));
   return {std::istream_iterator<std::string>(words), std::istream_iterator<std::string>()};
-}
-
-// A Windows path on drive Z: is the Unix path after it.
-std::string UnixPath(const std::wstring& windowsPath) {
-  std::string path = Narrow(windowsPath.substr(2));
-  std::replace(path.begin(), path.end(), '\\', '/');
-  return path;
-}
-
-// The QR codes a reader finds in a screenshot, each "text\n". The screenshot is saved beside the
-// others; zbarimg (Debian's zbar-tools) reads it as the Unix program it is, which Wine starts
-// from a Windows process too. Its exit code does not survive the way back, its output file does.
-std::string ReadCodes(const Image& shot, const std::string& name) {
-  if (!SaveScreenshot(shot, name)) return "(no screenshot saved)";
-  const std::wstring folder = Environment(L"TASTOVOLANT_SCREENSHOTS");
-  const std::string png = UnixPath(folder) + "/" + name + ".png";
-  const std::string text = UnixPath(folder) + "/" + name + ".codes";
-  // Written aside and then moved into place: the file's arrival says zbarimg is done, which the
-  // process handle of a Unix program does not.
-  const std::string command =
-      "/bin/sh -c \"zbarimg --raw -q '" + png + "' > '" + text + ".part'; mv '" + text + ".part' '" + text + "'\"";
-  const std::wstring codesFile = folder + L"\\" + std::wstring(name.begin(), name.end()) + L".codes";
-  DeleteFileW(codesFile.c_str());
-  std::wstring line(command.begin(), command.end());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-    return "(zbarimg could not be started)";
-  }
-  CloseHandle(process.hProcess);
-  CloseHandle(process.hThread);
-  if (!WaitUntil([&] { return GetFileAttributesW(codesFile.c_str()) != INVALID_FILE_ATTRIBUTES; }, 20s)) {
-    return "(zbarimg gave no answer)";
-  }
-  std::ifstream read(codesFile.c_str(), std::ios::binary);
-  std::string codes((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
-  read.close();
-  DeleteFileW(codesFile.c_str());
-  return codes;
 }
 
 std::wstring TextOf(HWND window) {

@@ -4,7 +4,10 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "shared/version.h"
@@ -41,6 +44,13 @@ HWND FindTopWindow(DWORD processId, const wchar_t* name, bool byClass) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+// A Windows path on drive Z: is the Unix path after it.
+std::string UnixPath(const std::wstring& windowsPath) {
+  std::string path = Narrow(windowsPath.substr(2));
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
 }
 
 }  // namespace
@@ -252,6 +262,39 @@ bool SaveScreenshot(const Image& image, const std::string& name) {
   const bool written = png_image_write_to_stdio(&encoder, file, 0, image.Pixels().data(), 0, nullptr) != 0;
   std::fclose(file);
   return written;
+}
+
+// zbarimg (Debian's zbar-tools) reads the screenshot as the Unix program it is, which Wine starts
+// from a Windows process too. Its exit code does not survive the way back, its output file does.
+std::string ReadCodes(const Image& shot, const std::string& name) {
+  if (!SaveScreenshot(shot, name)) return "(no screenshot saved)";
+  const std::wstring folder = Environment(L"TASTOVOLANT_SCREENSHOTS");
+  const std::string png = UnixPath(folder) + "/" + name + ".png";
+  const std::string text = UnixPath(folder) + "/" + name + ".codes";
+  // Written aside and then moved into place: the file's arrival says zbarimg is done, which the
+  // process handle of a Unix program does not.
+  const std::string command =
+      "/bin/sh -c \"zbarimg --raw -q '" + png + "' > '" + text + ".part'; mv '" + text + ".part' '" + text + "'\"";
+  const std::wstring codesFile = folder + L"\\" + std::wstring(name.begin(), name.end()) + L".codes";
+  DeleteFileW(codesFile.c_str());
+  std::wstring line(command.begin(), command.end());
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+    return "(zbarimg could not be started)";
+  }
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  if (!WaitUntil([&] { return GetFileAttributesW(codesFile.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                 std::chrono::seconds(20))) {
+    return "(zbarimg gave no answer)";
+  }
+  std::ifstream read(codesFile.c_str(), std::ios::binary);
+  std::string codes((std::istreambuf_iterator<char>(read)), std::istreambuf_iterator<char>());
+  read.close();
+  DeleteFileW(codesFile.c_str());
+  return codes;
 }
 
 }  // namespace tv::e2e

@@ -49,6 +49,7 @@ class RunningProgram {
   // The exit code, once the process has ended within the time-out.
   [[nodiscard]] std::optional<DWORD> WaitForExit(std::chrono::milliseconds timeout);
   [[nodiscard]] DWORD ProcessId() const { return process_.dwProcessId; }
+  [[nodiscard]] HANDLE ProcessHandle() const { return process_.hProcess; }
 
  private:
   PROCESS_INFORMATION process_{};
@@ -92,5 +93,8 @@ void PressKey(WORD virtualKey, bool shift = false);
 [[nodiscard]] std::optional<Image> CaptureClientArea(HWND window);
 // Saves a capture as build/screenshots/<name>.png (TASTOVOLANT_SCREENSHOTS); false on failure.
 bool SaveScreenshot(const Image& image, const std::string& name);
+// The QR codes a reader finds in a capture, each "text\n", or what went wrong in brackets. The
+// capture is saved as a screenshot named `name` first.
+[[nodiscard]] std::string ReadCodes(const Image& shot, const std::string& name);
 
 }  // namespace tv::e2e

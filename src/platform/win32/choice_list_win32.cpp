@@ -1,6 +1,7 @@
 #include "platform/win32/choice_list_win32.h"
 
 #include "platform/win32/latin1.h"
+#include "shared/dpi_scale.h"
 
 namespace tv {
 
@@ -11,11 +12,12 @@ std::unique_ptr<ControlRecord> CreateChoiceList(const ControlCreation& creation,
       WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT | (plan.columns.empty() ? 0 : LBS_USETABSTOPS);
   record->window = creation.MakeWindow(WS_EX_CLIENTEDGE, L"LISTBOX", L"", style, plan.rect);
   if (!record->window) return nullptr;
+  for (const ListColumn& column : plan.columns) record->columns.push_back(column.width);
   return record;
 }
 
-void SetChoiceListColumns(HWND list, const std::vector<ListColumn>& columns) {
-  if (columns.empty()) return;
+void SetChoiceListColumns(HWND list, const std::vector<int>& widths, int dpi) {
+  if (widths.empty()) return;
   // Tab stops count quarters of the list font's average character width, which the list takes
   // from the width of the alphabet.
   HDC dc = GetDC(list);
@@ -30,9 +32,9 @@ void SetChoiceListColumns(HWND list, const std::vector<ListColumn>& columns) {
   if (average <= 0) return;
   std::vector<INT> stops;
   int right = 0;
-  for (const ListColumn& column : columns) {
-    right += column.width;
-    stops.push_back(MulDiv(right, 4, average));
+  for (const int width : widths) {
+    right += width;
+    stops.push_back(MulDiv(ScaleForDpi(right, dpi), 4, average));
   }
   SendMessageW(list, LB_SETTABSTOPS, stops.size(), reinterpret_cast<LPARAM>(stops.data()));
 }

@@ -13,8 +13,9 @@
 namespace tv {
 
 [[nodiscard]] std::unique_ptr<ControlRecord> CreateChoiceList(const ControlCreation& creation, const ControlPlan& plan);
-// Its tab stops at the right edges of `columns`, once the list has its font.
-void SetChoiceListColumns(HWND list, const std::vector<ListColumn>& columns);
+// Its tab stops at the right edges of columns `widths` wide (96-DPI pixels) shown at `dpi`, once
+// the list has its font (and again when it has another).
+void SetChoiceListColumns(HWND list, const std::vector<int>& widths, int dpi);
 // Its texts, none chosen.
 void FillChoiceList(HWND list, const std::vector<std::string>& items);
 // Chooses the text at `index`, none for -1; the list tells nobody.

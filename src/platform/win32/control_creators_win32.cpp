@@ -8,6 +8,7 @@
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/latin1.h"
 #include "platform/win32/picture_control_win32.h"
+#include "shared/dpi_scale.h"
 
 namespace tv {
 
@@ -35,6 +36,14 @@ LRESULT CALLBACK MirrorScrollPosition(HWND bar, UINT message, WPARAM wParam, LPA
   return result;
 }
 
+// The width of a list's column at `dpi`: its edges are scaled, so that the columns still meet.
+int ColumnWidth(const std::vector<int>& widths, int column, int dpi) {
+  int left = 0;
+  for (int before = 0; before < column; ++before) left += widths[static_cast<std::size_t>(before)];
+  const int right = left + widths[static_cast<std::size_t>(column)];
+  return ScaleForDpi(right, dpi) - ScaleForDpi(left, dpi);
+}
+
 // A control of one window at `rect`; none if the window cannot be made.
 Record CreateSingle(const ControlCreation& creation, const ControlPlan& plan, DWORD exStyle, const wchar_t* className,
                     const wchar_t* text, DWORD style, Rect rect) {
@@ -44,15 +53,14 @@ Record CreateSingle(const ControlCreation& creation, const ControlPlan& plan, DW
   return record;
 }
 
-// The text part, then arrows on the right that are half as wide as the field is high.
+// The text part, then the arrows on its right.
 Record CreateSpin(const ControlCreation& creation, const ControlPlan& plan) {
-  const Rect rect = plan.rect;
-  const int arrows = rect.height / 2;
+  const ControlParts parts = PartRects(plan.kind, plan.rect);
   Record spin = CreateSingle(creation, plan, WS_EX_CLIENTEDGE, L"EDIT", L"", WS_TABSTOP | ES_RIGHT | ES_AUTOHSCROLL,
-                             Rect{rect.x, rect.y, rect.width - arrows, rect.height});
+                             parts.window);
   if (!spin) return nullptr;
   spin->partner = creation.MakeWindow(0, UPDOWN_CLASSW, L"", UDS_SETBUDDYINT | UDS_ARROWKEYS | UDS_NOTHOUSANDS,
-                                      Rect{rect.x + rect.width - arrows, rect.y, arrows, rect.height}, false);
+                                      parts.partner, false);
   if (spin->partner) {
     SendMessageW(spin->partner, UDM_SETBUDDY, reinterpret_cast<WPARAM>(spin->window), 0);
     SendMessageW(spin->partner, UDM_SETRANGE32, static_cast<WPARAM>(plan.minimum), plan.maximum);
@@ -81,13 +89,14 @@ Record CreateColumnList(const ControlCreation& creation, const ControlPlan& plan
                              WS_TABSTOP | LVS_REPORT | LVS_SINGLESEL | LVS_OWNERDATA | LVS_SHOWSELALWAYS, plan.rect);
   if (!list) return nullptr;
   ListView_SetExtendedListViewStyle(list->window, LVS_EX_DOUBLEBUFFER);
+  for (const ListColumn& column : plan.columns) list->columns.push_back(column.width);
   int index = 0;
   for (const ListColumn& column : plan.columns) {
     std::wstring title = WideFromLatin1(column.title);
     LVCOLUMNW item{};
     item.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_SUBITEM;
     item.pszText = title.data();
-    item.cx = column.width;
+    item.cx = ColumnWidth(list->columns, index, creation.dpi);
     item.iSubItem = index;
     SendMessageW(list->window, LVM_INSERTCOLUMNW, static_cast<WPARAM>(index++), reinterpret_cast<LPARAM>(&item));
   }
@@ -116,10 +125,7 @@ Record CreateVerticalScrollBar(const ControlCreation& creation, const ControlPla
 Record CreateImageButton(const ControlCreation& creation, const ControlPlan& plan) {
   Record button = CreateSingle(creation, plan, 0, L"BUTTON", L"", WS_TABSTOP | BS_PUSHBUTTON | BS_ICON, plan.rect);
   if (!button) return nullptr;
-  if (plan.picture && !plan.picture->Empty()) {
-    button->icon = IconFromImage(*plan.picture);
-    SendMessageW(button->window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(button->icon.get()));
-  }
+  if (plan.picture && !plan.picture->Empty()) ShowButtonPicture(*button, plan.picture.get());
   return button;
 }
 
@@ -135,8 +141,37 @@ HWND ControlCreation::MakeWindow(DWORD exStyle, const wchar_t* className, const 
                                  bool numbered, void* bound) const {
   constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
   const auto menu = numbered ? reinterpret_cast<HMENU>(static_cast<INT_PTR>(number)) : nullptr;
-  return CreateWindowExW(exStyle, className, text, kChild | (disabled ? WS_DISABLED : 0) | style, rect.x, rect.y,
-                         rect.width, rect.height, parent, menu, instance, bound);
+  const Rect shown = ScaleRect(rect, dpi);
+  return CreateWindowExW(exStyle, className, text, kChild | (disabled ? WS_DISABLED : 0) | style, shown.x, shown.y,
+                         shown.width, shown.height, parent, menu, instance, bound);
+}
+
+void ShowButtonPicture(ControlRecord& button, const Image* picture) {
+  UniqueIcon icon = picture && !picture->Empty() ? IconFromImage(*picture) : nullptr;
+  // Handled at once when the button is the calling thread's, posted to its thread otherwise.
+  SendNotifyMessageW(button.window, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon.get()));
+  button.iconBefore = std::move(button.icon);
+  button.icon = std::move(icon);
+}
+
+void CarryAddressFieldParts(HWND field, int from, int to, HFONT font) {
+  for (HWND part = GetWindow(field, GW_CHILD); part; part = GetWindow(part, GW_HWNDNEXT)) {
+    RECT placed{};
+    GetWindowRect(part, &placed);
+    MapWindowPoints(nullptr, field, reinterpret_cast<POINT*>(&placed), 2);
+    const auto carry = [&](LONG edge) { return ScaleForDpi(UnscaleForDpi(edge, from), to); };
+    const int left = carry(placed.left), top = carry(placed.top);
+    SetWindowPos(part, nullptr, left, top, carry(placed.right) - left, carry(placed.bottom) - top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    SendMessageW(part, WM_SETFONT, reinterpret_cast<WPARAM>(font), TRUE);
+  }
+}
+
+void SetColumnWidths(HWND list, const std::vector<int>& widths, int dpi) {
+  for (int column = 0; column < static_cast<int>(widths.size()); ++column) {
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                 MAKELPARAM(ColumnWidth(widths, column, dpi), 0));
+  }
 }
 
 std::unique_ptr<ControlRecord> CreateControlWindows(const ControlCreation& creation, const ControlPlan& plan) {

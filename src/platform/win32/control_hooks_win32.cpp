@@ -171,8 +171,7 @@ void HookControl(ControlRecord& record, const ControlPlan& plan, ControlWatch wa
     DescribePicture(facts, plan);
     if (!plan.defaultAction.empty()) facts.act = std::move(watch.activated);
     if (auto* label = dynamic_cast<PictureControl*>(&record); label && labelled) {
-      const Rect area = plan.focusArea;
-      label->ShowFocusOf(labelled, RECT{area.x, area.y, area.x + area.width, area.y + area.height});
+      label->ShowFocusOf(labelled, plan.focusArea);
       // The box repaints its label when its focus or the focus cues change.
       SetPropW(labelled, kLabelProperty, label->window);
     }

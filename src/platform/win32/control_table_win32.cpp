@@ -3,6 +3,9 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <utility>
+
+#include "shared/dpi_scale.h"
 
 namespace tv {
 
@@ -19,7 +22,25 @@ void SetScroll(ControlRecord& bar, const SCROLLINFO& info) {
   bar.scrollPosition = GetScrollPos(bar.window, SB_CTL);
 }
 
+// Places a control's windows at its rectangle for `dpi`, size included.
+void Place(ControlKind kind, Rect rect, ControlWindows windows, int dpi, UINT flags) {
+  const ControlParts parts = PartRects(kind, rect);
+  for (const auto& [window, part] :
+       {std::pair(windows.window, parts.window), std::pair(windows.partner, parts.partner)}) {
+    if (!window) continue;
+    const Rect shown = ScaleRect(part, dpi);
+    SetWindowPos(window, nullptr, shown.x, shown.y, shown.width, shown.height, flags);
+  }
+}
+
 }  // namespace
+
+ControlParts PartRects(ControlKind kind, Rect rect) {
+  if (kind != ControlKind::Spin) return {rect, {}};
+  const int arrows = rect.height / 2;
+  return {{rect.x, rect.y, rect.width - arrows, rect.height},
+          {rect.x + rect.width - arrows, rect.y, arrows, rect.height}};
+}
 
 ControlRecord* ControlTable::Find(int number) {
   auto found = records_.find(number);
@@ -151,6 +172,39 @@ void ControlTable::SetScrollPosition(int number, int position) {
   With(number, [&](ControlRecord& record) {
     SetScroll(record, SCROLLINFO{sizeof(SCROLLINFO), SIF_POS, 0, 0, 0, position, 0});
   });
+}
+
+void ControlTable::Move(int number, int x, int y) {
+  With(number, [&](ControlRecord& record) {
+    if (record.rect.x == x && record.rect.y == y) return;
+    record.rect.x = x;
+    record.rect.y = y;
+    // Asynchronous: a worker's move is carried out by the owner thread when it gets to it.
+    Place(record.kind, record.rect, {record.window, record.partner}, dpi_,
+          SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
+  });
+}
+
+int ControlTable::Top(int number) {
+  return With(number, [](ControlRecord& record) { return record.rect.y; });
+}
+
+void ControlTable::LayOutAgain() {
+  // Copied out under the lock and placed after it: placing sends the controls messages, and a
+  // control's notification would take the lock again.
+  const int dpi = dpi_;
+  for (const Copy& control : CopyAll()) {
+    Place(control.kind, control.rect, control.windows, dpi, SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+}
+
+std::vector<ControlTable::Copy> ControlTable::CopyAll() {
+  std::lock_guard guard(lock_);
+  std::vector<Copy> copies;
+  for (const auto& [number, record] : records_) {
+    copies.push_back({number, record->kind, record->rect, {record->window, record->partner}, record->columns});
+  }
+  return copies;
 }
 
 }  // namespace tv

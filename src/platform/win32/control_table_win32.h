@@ -13,6 +13,7 @@
 #include <optional>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/ui.h"
@@ -21,8 +22,17 @@
 
 namespace tv {
 
+// The windows a control is made of, each at its place in its window in 96-DPI pixels: a spin
+// field's text part and, on its right, arrows half as wide as the field is high; any other
+// control's one window.
+struct ControlParts {
+  Rect window;
+  Rect partner;
+};
+[[nodiscard]] ControlParts PartRects(ControlKind kind, Rect rect);
+
 struct ControlRecord {
-  ControlRecord(ControlKind kind, HWND parent, Rect rect) : kind(kind), parent(parent), x(rect.x), y(rect.y) {}
+  ControlRecord(ControlKind kind, HWND parent, Rect rect) : kind(kind), parent(parent), rect(rect) {}
   virtual ~ControlRecord() = default;
   ControlRecord(const ControlRecord&) = delete;
   ControlRecord& operator=(const ControlRecord&) = delete;
@@ -31,13 +41,17 @@ struct ControlRecord {
   const HWND parent;
   HWND window = nullptr;
   HWND partner = nullptr;  // a spin field's arrows
-  // Where the control was last placed in its window.
-  std::atomic<int> x, y;
+  // Where the control was last placed in its window, in 96-DPI pixels, whatever the DPI it is
+  // shown at: laid out again from it for another DPI. Guarded by the table's lock.
+  Rect rect;
+  // A column list's or a choice list's columns, their widths in 96-DPI pixels.
+  std::vector<int> columns;
   // The mirrors.
   std::atomic<bool> checked{false};
   std::atomic<std::uint32_t> address{0};
   std::atomic<int> scrollPosition{0};
-  UniqueIcon icon;  // an image button's picture
+  UniqueIcon icon;        // an image button's picture
+  UniqueIcon iconBefore;  // and the one before, which the button may show until it has switched
   // What a screen reader is told of the control's window, and of its parts' windows in order (an
   // address field's numbers, a spin field's arrows). Main thread only.
   std::shared_ptr<AccessibleFacts> accessible = std::make_shared<AccessibleFacts>();
@@ -80,6 +94,28 @@ class ControlTable {
   // whose handling takes the lock.
   [[nodiscard]] ControlWindows WindowsOf(int number, std::optional<ControlKind> kind = std::nullopt);
 
+  // The DPI the controls are shown at (the main window's); 96 until the main thread sets it.
+  [[nodiscard]] int Dpi() const { return dpi_; }
+  void SetDpi(int dpi) { dpi_ = dpi; }
+  // Any thread: moves a control to (x, y) of its window in 96-DPI pixels, its size in them
+  // unchanged; asynchronously, so that a worker never waits for the main thread.
+  void Move(int number, int x, int y);
+  // The top of a control in its window, in 96-DPI pixels, as last placed.
+  [[nodiscard]] int Top(int number);
+  // Main thread: every control is placed again at the current DPI, from the rectangle it stands
+  // at now. A worker's move that is still on its way may land after it, placed for the DPI before:
+  // the caller lays out again once such moves have arrived.
+  void LayOutAgain();
+  // Main thread: every control's kind, rectangle, windows and columns, copied out.
+  struct Copy {
+    int number;
+    ControlKind kind;
+    Rect rect;
+    ControlWindows windows;
+    std::vector<int> columns;
+  };
+  [[nodiscard]] std::vector<Copy> CopyAll();
+
   // The main thread, after a control changed itself or was changed: its mirror follows.
   void FollowClick(int number);
   void FollowAddressEdit(int number);
@@ -95,6 +131,7 @@ class ControlTable {
 
   std::mutex lock_;
   std::unordered_map<int, std::unique_ptr<ControlRecord>> records_;
+  std::atomic<int> dpi_{96};
   int nextAutoNumber_ = 1000;
 };
 

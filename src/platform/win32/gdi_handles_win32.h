@@ -16,6 +16,7 @@ struct IconRelease {
 
 using UniqueBitmap = std::unique_ptr<std::remove_pointer_t<HBITMAP>, GdiObjectRelease>;
 using UniqueBrush = std::unique_ptr<std::remove_pointer_t<HBRUSH>, GdiObjectRelease>;
+using UniqueFont = std::unique_ptr<std::remove_pointer_t<HFONT>, GdiObjectRelease>;
 using UniqueIcon = std::unique_ptr<std::remove_pointer_t<HICON>, IconRelease>;
 
 }  // namespace tv

@@ -9,6 +9,7 @@
 #include "platform/win32/backdrops_win32.h"
 #include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/window_binding_win32.h"
+#include "shared/dpi_scale.h"
 
 namespace tv {
 
@@ -123,7 +124,11 @@ void PictureControl::Paint(HWND window) {
   Image canvas(width, height);
   if (const Backdrop* backdrop = backdrops_->For(parent); backdrop && backdrop->image) {
     const Image& tile = *backdrop->image;
-    const int left = x, top = y;
+    // The backdrop is tiled in the parent's pixels, from its corner.
+    RECT placed{};
+    GetWindowRect(window, &placed);
+    MapWindowPoints(nullptr, parent, reinterpret_cast<POINT*>(&placed), 2);
+    const int left = placed.left, top = placed.top;
     for (int row = 0; row < height; ++row) {
       for (int column = 0; column < width; ++column) {
         canvas.At(column, row) = tile.At(((left + column) % tile.Width() + tile.Width()) % tile.Width(),
@@ -137,6 +142,14 @@ void PictureControl::Paint(HWND window) {
   EndPaint(window, &paint);
 }
 
+void PictureControl::ShowFocusAt(int dpi) {
+  const Rect control = ScaleRect(rect, dpi);
+  const Rect area =
+      ScaleRect({rect.x + focusArea96_.x, rect.y + focusArea96_.y, focusArea96_.width, focusArea96_.height}, dpi);
+  focusArea_ = {area.x - control.x, area.y - control.y, area.x - control.x + area.width,
+                area.y - control.y + area.height};
+}
+
 void PictureControl::PaintFocusOutline(HDC dc) const {
   if (!box_ || GetFocus() != box_) return;
   if (SendMessageW(box_, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS) return;
@@ -145,12 +158,13 @@ void PictureControl::PaintFocusOutline(HDC dc) const {
 }
 
 std::unique_ptr<ControlRecord> CreatePictureControl(const ControlCreation& creation, const ControlPlan& plan) {
+  // The picture is made for the DPI it is shown at; in the program's 96-DPI pixels it is smaller.
   Rect rect = plan.rect;
   if (plan.picture && !plan.picture->Empty()) {
-    rect.width = plan.picture->Width();
-    rect.height = plan.picture->Height();
+    rect.width = UnscaleForDpi(plan.picture->Width(), creation.dpi);
+    rect.height = UnscaleForDpi(plan.picture->Height(), creation.dpi);
   }
-  auto picture = std::make_unique<PictureControl>(creation.parent, plan.rect, creation.backdrops, plan.picture);
+  auto picture = std::make_unique<PictureControl>(creation.parent, rect, creation.backdrops, plan.picture);
   picture->window = creation.MakeWindow(0, kPictureClass, L"", 0, rect, true, picture.get());
   if (!picture->window) return nullptr;
   return picture;

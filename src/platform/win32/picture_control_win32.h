@@ -36,12 +36,17 @@ class PictureControl final : public ControlRecord {
   // nothing. False when the picture must be painted over the backdrop: the caller invalidates.
   bool ShowNow(const RECT& area);
 
-  // Main thread: the picture shows the text of `box`, and outlines `area` of itself while the box
-  // has the keyboard focus and focus cues are shown, as a control outlines its own text.
-  void ShowFocusOf(HWND box, RECT area) {
+  // Main thread: the picture shows the text of `box`, and outlines `area` of itself (in 96-DPI
+  // pixels) while the box has the keyboard focus and focus cues are shown, as a control outlines
+  // its own text.
+  void ShowFocusOf(HWND box, Rect area) {
     box_ = box;
-    focusArea_ = area;
+    focusArea96_ = area;
   }
+  // Main thread, with the record's rectangle current (under the table's lock, or before the table
+  // has the record): the outline where the control shows it at `dpi`, each edge scaled in the
+  // window as the control's own are.
+  void ShowFocusAt(int dpi);
 
   // The picture window's procedure.
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -55,8 +60,9 @@ class PictureControl final : public ControlRecord {
   bool CopyOpaque(HDC dc, const Image* image, RECT area, int width, int height);
 
   const Backdrops* backdrops_;
-  HWND box_ = nullptr;  // main thread only, as focusArea_
-  RECT focusArea_{};
+  HWND box_ = nullptr;  // main thread only, as the focus areas
+  Rect focusArea96_;
+  RECT focusArea_{};  // at the DPI the control is shown at
   // Guards picture_, which workers swap, and bits_; held across a copy to the screen, so that a
   // paint of the main thread and a worker's direct copy never show an older picture after a newer.
   std::mutex lock_;
@@ -64,7 +70,9 @@ class PictureControl final : public ControlRecord {
   std::vector<std::uint32_t> bits_;  // the pixels of a copy to the screen
 };
 
-// A picture control has the size of its picture (of the planned rectangle while it has none).
+// A picture control has the size of its picture (of the planned rectangle while it has none), and
+// shows each picture it is given at the picture's own size, never stretched; laid out for another
+// DPI, it takes its rectangle's size at that DPI, for the pictures made for it.
 [[nodiscard]] std::unique_ptr<ControlRecord> CreatePictureControl(const ControlCreation& creation,
                                                                   const ControlPlan& plan);
 

@@ -1,5 +1,7 @@
 #include "platform/win32/pointer_tracker_win32.h"
 
+#include "shared/dpi_scale.h"
+
 namespace tv {
 
 // The pointer and the button change only with mouse input, which comes as messages to the window
@@ -19,7 +21,7 @@ void PointerTracker::Note(const MSG& message, HWND mainWindow) {
   }
 }
 
-PointerState PointerTracker::Read(HWND mainWindow) {
+PointerState PointerTracker::Read(HWND mainWindow, int dpi) {
   if (!stale_) return pointer_;
   stale_ = false;
   PointerState state;
@@ -27,8 +29,8 @@ PointerState PointerTracker::Read(HWND mainWindow) {
   RECT client;
   if (mainWindow && GetCursorPos(&point) && ScreenToClient(mainWindow, &point) && GetClientRect(mainWindow, &client) &&
       point.x >= 0 && point.y >= 0 && point.x < client.right && point.y < client.bottom) {
-    state.x = point.x;
-    state.y = point.y;
+    state.x = UnscaleForDpi(point.x, dpi);
+    state.y = UnscaleForDpi(point.y, dpi);
   }
   // The button matters only over the window; asking for it is a call the quiet passes save.
   if (state.x >= 0) {

@@ -11,7 +11,10 @@ class PointerTracker {
  public:
   // Every message the event wait takes from the queue passes here.
   void Note(const MSG& message, HWND mainWindow);
-  [[nodiscard]] PointerState Read(HWND mainWindow);
+  // The pointer in 96-DPI pixels of the client area of the main window, which is shown at `dpi`.
+  [[nodiscard]] PointerState Read(HWND mainWindow, int dpi);
+  // The window was laid out anew: the next Read asks again.
+  void Forget() { stale_ = true; }
 
  private:
   PointerState pointer_;  // as last read

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/win32/bitmaps_win32.h"
 #include "platform/win32/choice_list_win32.h"
 #include "platform/win32/control_creators_win32.h"
 #include "platform/win32/control_hooks_win32.h"
@@ -15,13 +14,6 @@
 #include "platform/win32/window_binding_win32.h"
 
 namespace tv {
-
-namespace {
-
-constexpr wchar_t kWindowClass[] = L"TastovolantWindow";
-constexpr int kIconGroup = 1;
-
-}  // namespace
 
 Win32Ui::Win32Ui() : instance_(GetModuleHandleW(nullptr)) {}
 
@@ -44,104 +36,6 @@ void Win32Ui::Initialise() {
 
   RegisterPictureClass(instance_);
   StartAccessibility();
-
-  controlFont_ = static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
-}
-
-bool Win32Ui::OpenMainWindow(std::string_view title, int clientWidth, int clientHeight) {
-  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
-  RECT outer{0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
-  const int screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
-  const int width = std::min<int>(outer.right - outer.left, screenWidth);
-  const int height = std::min<int>(outer.bottom - outer.top, screenHeight);
-  mainWindow_ =
-      CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, (screenWidth - width) / 2,
-                      (screenHeight - height) / 2, width, height, nullptr, nullptr, instance_, this);
-  if (mainWindow_) StartFocusCues(mainWindow_);
-  return mainWindow_ != nullptr;
-}
-
-bool Win32Ui::OpenPane(int window, Rect rect, std::string_view text, std::string_view accessibleName) {
-  if (window != kAddressListPane || !mainWindow_) return false;
-  paneAccessible_->name = WideFromLatin1(accessibleName);
-  pane_ = CreateWindowExW(WS_EX_CONTROLPARENT, kWindowClass, WideFromLatin1(text).c_str(),
-                          WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, rect.x, rect.y, rect.width,
-                          rect.height, mainWindow_, nullptr, instance_, this);
-  return pane_ != nullptr;
-}
-
-HWND Win32Ui::WindowFor(int window) const {
-  if (window == kMainWindow) return mainWindow_;
-  if (window == kAddressListPane) return pane_;
-  const auto owned = owned_.find(window);
-  return owned == owned_.end() ? nullptr : owned->second;
-}
-
-int Win32Ui::OwnedNumber(HWND window) const {
-  for (const auto& [number, owned] : owned_) {
-    if (owned == window) return number;
-  }
-  return -1;
-}
-
-namespace {
-
-// Beside the main window, right of it or else left of it, where the work area has room; centred
-// in the work area otherwise. Level with the main window's top as far as the work area allows.
-POINT PlaceBeside(HWND mainWindow, int width, int height) {
-  RECT work{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-  SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
-  RECT main{};
-  GetWindowRect(mainWindow, &main);
-  POINT place{work.left + (work.right - work.left - width) / 2, main.top};
-  if (main.right + width <= work.right) {
-    place.x = main.right;
-  } else if (main.left - width >= work.left) {
-    place.x = main.left - width;
-  }
-  place.y = std::max<LONG>(work.top, std::min<LONG>(place.y, work.bottom - height));
-  return place;
-}
-
-}  // namespace
-
-bool Win32Ui::OpenOwnedWindow(int window, std::string_view title, int clientWidth, int clientHeight) {
-  if (!mainWindow_ || WindowFor(window)) return false;
-  constexpr DWORD kStyle = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN;
-  constexpr DWORD kExStyle = WS_EX_CONTROLPARENT;
-  RECT outer{0, 0, clientWidth, clientHeight};
-  AdjustWindowRectEx(&outer, kStyle, FALSE, kExStyle);
-  const int width = outer.right - outer.left, height = outer.bottom - outer.top;
-  const POINT place = PlaceBeside(mainWindow_, width, height);
-  // A top-level window whose parent is given is owned by it: above it, and gone with it.
-  HWND handle = CreateWindowExW(kExStyle, kWindowClass, WideFromLatin1(title).c_str(), kStyle, place.x, place.y, width,
-                                height, mainWindow_, nullptr, instance_, this);
-  if (!handle) return false;
-  StartFocusCues(handle);
-  owned_[window] = handle;
-  return true;
-}
-
-void Win32Ui::BringWindowToFront(int window) {
-  const auto owned = owned_.find(window);
-  if (owned == owned_.end()) return;
-  ShowWindow(owned->second, SW_SHOWNORMAL);
-  SetForegroundWindow(owned->second);
-}
-
-void Win32Ui::CloseOwnedWindow(int window) {
-  const auto owned = owned_.find(window);
-  if (owned == owned_.end()) return;
-  const HWND handle = owned->second;
-  owned_.erase(owned);
-  // Out of the table first, so that nobody finds them; the records go last, after their windows
-  // (a picture's window uses its record until its final message).
-  const std::vector<std::unique_ptr<ControlRecord>> records = controls_.TakeAllIn(handle);
-  backdrops_.Forget(handle);
-  focusMemory_.Forget(handle);
-  DestroyWindow(handle);
 }
 
 void Win32Ui::AddSystemMenuEntry(int entry, std::string_view text) {
@@ -153,35 +47,24 @@ void Win32Ui::AddSystemMenuEntry(int entry, std::string_view text) {
   }
 }
 
-void Win32Ui::SetWindowBackdrop(int window, std::shared_ptr<const Image> image) {
-  HWND target = WindowFor(window);
-  if (target && backdrops_.Set(target, std::move(image))) InvalidateRect(target, nullptr, TRUE);
-}
-
-void Win32Ui::ShowMainWindow() {
-  ShowWindow(mainWindow_, SW_SHOWNORMAL);
-  UpdateWindow(mainWindow_);
-}
-
-bool Win32Ui::MainWindowIsForeground() { return mainWindow_ && GetForegroundWindow() == mainWindow_; }
-
-void Win32Ui::BringMainWindowToForeground() { SetForegroundWindow(mainWindow_); }
-
 int Win32Ui::CreateControl(int window, const ControlPlan& plan) {
   HWND parent = WindowFor(window);
   if (!parent) return 0;
   const int number = plan.number == kAutoNumber ? controls_.FreeNumber() : plan.number;
   if (controls_.Has(number)) return 0;
+  const int dpi = controls_.Dpi();
   std::unique_ptr<ControlRecord> control =
-      CreateControlWindows({instance_, parent, number, plan.disabled, &backdrops_}, plan);
+      CreateControlWindows({instance_, parent, number, plan.disabled, &backdrops_, dpi}, plan);
   if (!control) return 0;
   if (plan.kind == ControlKind::ColumnList) clientLog_.Attach(control->window, mainWindow_);
-  SendMessageW(control->window, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
-  if (control->partner) SendMessageW(control->partner, WM_SETFONT, reinterpret_cast<WPARAM>(controlFont_), FALSE);
-  if (plan.kind == ControlKind::ChoiceList) SetChoiceListColumns(control->window, plan.columns);
+  const auto font = reinterpret_cast<WPARAM>(font_.Current());
+  SendMessageW(control->window, WM_SETFONT, font, FALSE);
+  if (control->partner) SendMessageW(control->partner, WM_SETFONT, font, FALSE);
+  if (plan.kind == ControlKind::ChoiceList) SetChoiceListColumns(control->window, control->columns, dpi);
   const auto raise = [this, number](EventKind kind) { return [this, number, kind] { wait_.Raise({kind, number}); }; };
   HookControl(*control, plan, {raise(EventKind::FocusMoved), raise(EventKind::Activated)},
               plan.labelFor ? controls_.WindowsOf(plan.labelFor).window : nullptr);
+  if (auto* picture = dynamic_cast<PictureControl*>(control.get())) picture->ShowFocusAt(dpi);
   controls_.Add(number, std::move(control));
   return number;
 }
@@ -258,12 +141,12 @@ void Win32Ui::SetScrollPage(int control, int page) { controls_.SetScrollPage(con
 void Win32Ui::SetScrollPosition(int control, int position) { controls_.SetScrollPosition(control, position); }
 
 void Win32Ui::SetPicture(int control, std::shared_ptr<const Image> picture) {
-  if (controls_.WindowsOf(control, ControlKind::ImageButton).window) {
-    SetButtonPicture(control, picture.get());
-    return;
-  }
   std::optional<RECT> unshown;
   HWND window = controls_.With(control, [&](ControlRecord& record) -> HWND {
+    if (record.kind == ControlKind::ImageButton) {
+      ShowButtonPicture(record, picture.get());
+      return nullptr;
+    }
     auto* shown = dynamic_cast<PictureControl*>(&record);
     if (!shown) return nullptr;
     // What changed is shown at once where it can be (a copy sends no message and waits for no
@@ -274,18 +157,6 @@ void Win32Ui::SetPicture(int control, std::shared_ptr<const Image> picture) {
   });
   // Otherwise a paint of it is posted, without erasing; it never waits for the owner thread.
   if (window && unshown) InvalidateRect(window, &*unshown, FALSE);
-}
-
-void Win32Ui::SetButtonPicture(int control, const Image* picture) {
-  UniqueIcon icon = picture && !picture->Empty() ? IconFromImage(*picture) : UniqueIcon{};
-  const HICON shown = icon.get();
-  // The button keeps its old icon until it has been handed the new one.
-  UniqueIcon old;
-  const HWND button = controls_.With(control, [&](ControlRecord& record) {
-    old = std::exchange(record.icon, std::move(icon));
-    return record.window;
-  });
-  if (button) SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(shown));
 }
 
 bool Win32Ui::IsChecked(int control) {
@@ -300,20 +171,9 @@ int Win32Ui::ScrollPosition(int control) {
   return controls_.With(control, [](ControlRecord& record) { return record.scrollPosition.load(); });
 }
 
-void Win32Ui::MoveControl(int control, int x, int y) {
-  controls_.With(control, [&](ControlRecord& record) {
-    if (record.x == x && record.y == y) return;
-    record.x = x;
-    record.y = y;
-    // Asynchronous: a worker's move is carried out by the owner thread when it gets to it.
-    constexpr UINT kFlags = SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS;
-    SetWindowPos(record.window, nullptr, x, y, 0, 0, kFlags);
-  });
-}
+void Win32Ui::MoveControl(int control, int x, int y) { controls_.Move(control, x, y); }
 
-int Win32Ui::ControlTop(int control) {
-  return controls_.With(control, [](ControlRecord& record) { return record.y.load(); });
-}
+int Win32Ui::ControlTop(int control) { return controls_.Top(control); }
 
 void Win32Ui::ShowControl(int control, bool shown) {
   controls_.With(control, [&](ControlRecord& record) {
@@ -326,12 +186,9 @@ void Win32Ui::RequestEnd(int exitCode) { wait_.RequestEnd(mainWindow_, exitCode)
 
 void Win32Ui::EditClientLog(const std::function<void(ClientLogRows&)>& edit) { clientLog_.Edit(edit); }
 
-// The program declares no awareness of the display's DPI yet: the system scales it as a whole.
-int Win32Ui::Dpi() { return 96; }
-
 UiEvent Win32Ui::WaitEvent(int timeoutMs) { return wait_.Next(timeoutMs, mainWindow_, owned_, pointer_); }
 
-PointerState Win32Ui::Pointer() { return pointer_.Read(mainWindow_); }
+PointerState Win32Ui::Pointer() { return pointer_.Read(mainWindow_, controls_.Dpi()); }
 
 MessageAnswer Win32Ui::ShowMessage(std::string_view title, std::string_view text, MessageIcon icon,
                                    MessageButtons buttons) {
@@ -431,6 +288,20 @@ LRESULT Win32Ui::HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM 
         if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, paneAccessible_)) return answer;
       }
       break;
+    case WM_GETDPISCALEDSIZE:
+      // Before a move to a display of another DPI: the main window's size there.
+      if (window == mainWindow_) {
+        *reinterpret_cast<SIZE*>(lParam) = OuterSize(clientSizes_[mainWindow_], LOWORD(wParam));
+        return TRUE;
+      }
+      break;
+    case WM_DPICHANGED:
+      // The owned windows follow the main window's DPI, whichever display they are on.
+      if (window == mainWindow_) ChangeDpi(LOWORD(wParam), *reinterpret_cast<const RECT*>(lParam));
+      return 0;
+    case kLayOutAgainMessage:
+      if (window == mainWindow_) controls_.LayOutAgain();
+      return 0;
     default:
       break;
   }

@@ -9,6 +9,7 @@
 #include "platform/win32/backdrops_win32.h"
 #include "platform/win32/client_log_view_win32.h"
 #include "platform/win32/control_table_win32.h"
+#include "platform/win32/dpi_resources_win32.h"
 #include "platform/win32/event_wait_win32.h"
 #include "platform/win32/keyboard_win32.h"
 #include "platform/win32/pointer_tracker_win32.h"
@@ -16,6 +17,11 @@
 namespace tv {
 
 // The windowing port on Win32 and the common controls.
+//
+// The program's geometry is in 96-DPI pixels; the windows are shown at the main window's DPI.
+// Every rectangle and move is scaled on its way out, every position read back is brought to 96
+// DPI, and each control's 96-DPI rectangle is kept, so that all can be laid out again when the
+// main window moves to a display of another DPI (its windows: ui_windows_win32.cpp).
 //
 // Workers read and change controls while the main thread may be waiting for a lock they hold, so
 // nothing a worker calls here waits for the main thread: box states, address values and scroll
@@ -81,21 +87,38 @@ class Win32Ui final : public Ui {
   LRESULT HandleMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
  private:
+  // Posted to the main window after a change of DPI: the controls are placed once more, after
+  // the moves that workers asked for before it.
+  static constexpr UINT kLayOutAgainMessage = WM_APP + 3;
+  static constexpr wchar_t kWindowClass[] = L"TastovolantWindow";
+  static constexpr int kIconGroup = 1;  // the program's icon
+
   [[nodiscard]] HWND WindowFor(int window) const;
   // The number of an owned window, -1 for any other window.
   [[nodiscard]] int OwnedNumber(HWND window) const;
   void HandleCommand(HWND window, WPARAM wParam, LPARAM lParam);
-  // An image button's picture (main thread only: the button is sent it).
-  void SetButtonPicture(int control, const Image* picture);
+  // The outer size of the main window or an owned window for its client size (96-DPI pixels) at `dpi`.
+  [[nodiscard]] SIZE OuterSize(SIZE client, int dpi) const;
+  // WM_DPICHANGED of the main window: everything is laid out again for `dpi`, the main window at
+  // the place the system suggests, and the program hears of it.
+  void ChangeDpi(int dpi, const RECT& suggested);
+  // The controls' font, the lists' columns, the address fields' parts and the windows' icons for
+  // the current DPI, the controls shown at `before` until now.
+  void ShowFontAndIcons(int before);
 
   HINSTANCE instance_ = nullptr;
   HWND mainWindow_ = nullptr;
   HWND pane_ = nullptr;
   std::shared_ptr<AccessibleFacts> paneAccessible_ = std::make_shared<AccessibleFacts>();
-  std::map<int, HWND> owned_;     // main thread only
+  // Main thread only: the owned windows, and the client sizes and the pane's rectangle in 96-DPI
+  // pixels as the program asked for them.
+  std::map<int, HWND> owned_;
+  std::map<HWND, SIZE> clientSizes_;
+  Rect paneRect_;
   std::vector<int> menuEntries_;  // the program's entries of the main window's system menu
-  HFONT controlFont_ = nullptr;
-  Backdrops backdrops_;  // main thread only
+  ControlFont font_;              // main thread only
+  WindowIcons icons_;             // main thread only; none at the system's DPI (the class's are right)
+  Backdrops backdrops_;           // main thread only
   ControlTable controls_;
   ClientLogView clientLog_;
   EventWait wait_;
