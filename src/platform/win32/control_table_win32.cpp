@@ -3,6 +3,8 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
 #include <utility>
 
 #include "shared/dpi_scale.h"
@@ -22,14 +24,19 @@ void SetScroll(ControlRecord& bar, const SCROLLINFO& info) {
   bar.scrollPosition = GetScrollPos(bar.window, SB_CTL);
 }
 
-// Places a control's windows at its rectangle for `dpi`, size included.
-void Place(ControlKind kind, Rect rect, ControlWindows windows, int dpi, UINT flags) {
+// Places a control's windows at its rectangle for `dpi`, size included; with the rectangle it
+// stood at before at the same DPI, a window whose size that leaves as it was is only moved (as a
+// row is moved at 96 DPI, where every move keeps the size), which spares it the resizing.
+void Place(ControlKind kind, Rect rect, std::optional<Rect> before, ControlWindows windows, int dpi, UINT flags) {
   const ControlParts parts = PartRects(kind, rect);
-  for (const auto& [window, part] :
-       {std::pair(windows.window, parts.window), std::pair(windows.partner, parts.partner)}) {
+  const ControlParts partsBefore = PartRects(kind, before.value_or(Rect{}));
+  for (const auto& [window, part, partBefore] : {std::tuple(windows.window, parts.window, partsBefore.window),
+                                                 std::tuple(windows.partner, parts.partner, partsBefore.partner)}) {
     if (!window) continue;
     const Rect shown = ScaleRect(part, dpi);
-    SetWindowPos(window, nullptr, shown.x, shown.y, shown.width, shown.height, flags);
+    const Rect shownBefore = ScaleRect(partBefore, dpi);
+    const bool sameSize = before && shown.width == shownBefore.width && shown.height == shownBefore.height;
+    SetWindowPos(window, nullptr, shown.x, shown.y, shown.width, shown.height, flags | (sameSize ? SWP_NOSIZE : 0));
   }
 }
 
@@ -177,10 +184,11 @@ void ControlTable::SetScrollPosition(int number, int position) {
 void ControlTable::Move(int number, int x, int y) {
   With(number, [&](ControlRecord& record) {
     if (record.rect.x == x && record.rect.y == y) return;
+    const Rect before = record.rect;
     record.rect.x = x;
     record.rect.y = y;
     // Asynchronous: a worker's move is carried out by the owner thread when it gets to it.
-    Place(record.kind, record.rect, {record.window, record.partner}, dpi_,
+    Place(record.kind, record.rect, before, {record.window, record.partner}, dpi_,
           SWP_NOZORDER | SWP_NOACTIVATE | SWP_ASYNCWINDOWPOS);
   });
 }
@@ -194,7 +202,7 @@ void ControlTable::LayOutAgain() {
   // control's notification would take the lock again.
   const int dpi = dpi_;
   for (const Copy& control : CopyAll()) {
-    Place(control.kind, control.rect, control.windows, dpi, SWP_NOZORDER | SWP_NOACTIVATE);
+    Place(control.kind, control.rect, std::nullopt, control.windows, dpi, SWP_NOZORDER | SWP_NOACTIVATE);
   }
 }
 

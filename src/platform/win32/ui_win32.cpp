@@ -17,6 +17,12 @@ namespace tv {
 
 Win32Ui::Win32Ui() : instance_(GetModuleHandleW(nullptr)) {}
 
+Win32Ui::~Win32Ui() {
+  // The windows go before the records their procedures use (the members, destroyed after this).
+  while (!owned_.empty()) CloseOwnedWindow(owned_.begin()->first);
+  if (mainWindow_ && IsWindow(mainWindow_)) DestroyWindow(mainWindow_);
+}
+
 void Win32Ui::Initialise() {
   INITCOMMONCONTROLSEX controls{sizeof controls, ICC_STANDARD_CLASSES | ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES |
                                                      ICC_LISTVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_BAR_CLASSES};

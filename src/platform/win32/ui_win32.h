@@ -31,6 +31,9 @@ namespace tv {
 class Win32Ui final : public Ui {
  public:
   Win32Ui();
+  // Destroys the windows it made, which would otherwise hand their messages to an object that is
+  // gone (the program never gets here: its process ends first; a test that makes a Win32Ui does).
+  ~Win32Ui() override;
   Win32Ui(const Win32Ui&) = delete;
   Win32Ui& operator=(const Win32Ui&) = delete;
 
