@@ -95,8 +95,11 @@ bool SocketServer::Create(int port) {
   Close();
   const Socket listener = sockets::Listen(port);
   if (listener == Socket::Invalid) return false;
+  // Asked once: the port a listener has never changes, and the state's words ask for it often.
+  const int bound = sockets::LocalPort(listener);
   std::lock_guard guard(lock_);
   listener_ = listener;
+  port_ = bound;
   return true;
 }
 
@@ -110,6 +113,7 @@ void SocketServer::Close() {
     closing.swap(connections_);
     held.swap(held_);
     std::swap(listener, listener_);
+    port_ = 0;
   }
   for (auto& [id, connection] : closing) connection->Shut();
   for (auto& [id, connection] : held) connection->Shut();
@@ -118,7 +122,7 @@ void SocketServer::Close() {
 
 int SocketServer::Port() {
   std::lock_guard guard(lock_);
-  return listener_ == Socket::Invalid ? 0 : sockets::LocalPort(listener_);
+  return port_;
 }
 
 // ---- the poll --------------------------------------------------------------------------------

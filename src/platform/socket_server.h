@@ -84,6 +84,7 @@ class SocketServer {
 
   std::mutex lock_;
   Socket listener_ = Socket::Invalid;
+  int port_ = 0;  // the listener's, 0 without one
   // The open connections, which looks go over and polls report; and the connections whose client
   // has gone while handlers still hold them, kept open for those handlers only: a client that
   // shut down only its sending side still reads its answer.

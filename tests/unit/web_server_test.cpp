@@ -8,7 +8,10 @@
 
 #include <atomic>
 #include <fstream>
+#include <initializer_list>
 #include <map>
+#include <memory>
+#include <span>
 #include <thread>
 
 #include "app/main_window.h"
@@ -46,6 +49,23 @@ class WebServer : public loopback::ServerTest {
   }
 
   std::string Get(const std::string& target) { return Ask("GET " + target + " HTTP/1.1\r\nHost: x\r\n\r\n"); }
+  // Each target asked on a connection of its own, all at once: none has an answer `wait` later.
+  void ExpectNoAnswers(std::span<const char* const> targets, std::chrono::milliseconds wait) {
+    std::vector<std::unique_ptr<Client>> clients;
+    for (const char* target : targets) {
+      clients.push_back(std::make_unique<Client>(port_));
+      clients.back()->Send(std::string("GET ") + target + " HTTP/1.1\r\n\r\n");
+    }
+    std::this_thread::sleep_for(wait);
+    for (std::size_t i = 0; i < clients.size(); ++i) {
+      SCOPED_TRACE(targets[i]);
+      EXPECT_TRUE(clients[i]->Connected());
+      EXPECT_EQ(clients[i]->Arrived(), "");
+    }
+  }
+  void ExpectNoAnswers(std::initializer_list<const char*> targets, std::chrono::milliseconds wait) {
+    ExpectNoAnswers(std::span(targets.begin(), targets.size()), wait);
+  }
   int Handlers() { return handlers_.Started(); }
 };
 
@@ -83,12 +103,7 @@ TEST_F(WebServer, RoutesAnswerWithTheirExactBytes) {
 }
 
 TEST_F(WebServer, FilesThatCannotBeServedGetNoAnswer) {
-  for (const char* target : {"/GFX/pp_0.png?v=2", "/missing.png", "/GFX", ""}) {
-    SCOPED_TRACE(target);
-    Client client(port_);
-    client.Send(std::string("GET ") + target + " HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(client.ReadAnswer(500ms), "");
-  }
+  ExpectNoAnswers({"/GFX/pp_0.png?v=2", "/missing.png", "/GFX", ""}, 500ms);
   EXPECT_EQ(Get("/GFX/pp_0.png").size(), Head(9, "image/png").size() + 9) << "the server still serves";
 }
 
@@ -267,13 +282,11 @@ TEST_F(WebServer, HostileFileNamesAreNeverOpened) {
   for (const char* target : targets) {
     SCOPED_TRACE(target);
     EXPECT_EQ(SafeFileName(target), std::nullopt);
-    Client client(port_);
-    client.Send(std::string("GET ") + target + " HTTP/1.1\r\n\r\n");
-    EXPECT_EQ(client.ReadAnswer(200ms), "");
   }
+  ExpectNoAnswers(targets, 200ms);
   // Nothing is decoded: this names a folder called "%2e%2e" below the working directory.
   EXPECT_EQ(SafeFileName("/%2e%2e/canary.txt"), "%2e%2e\\canary.txt");
-  EXPECT_EQ(Get("/%2e%2e/canary.txt"), "");
+  ExpectNoAnswers({"/%2e%2e/canary.txt"}, 200ms);
   EXPECT_EQ(SafeFileName("/GFX/pp_0.png"), "GFX\\pp_0.png");
   EXPECT_EQ(SafeFileName("/a.b/c..d.png"), "a.b\\c..d.png");
   EXPECT_EQ(SafeFileName("/Console.png"), "Console.png");

@@ -86,7 +86,11 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_KILLFOCUS:
     case WM_UPDATEUISTATE: {
+      // The cues' state is sent to every control again and again (a dialog's key handling does it
+      // for every key, a media key included); only a change is worth a repaint.
+      const LRESULT cuesBefore = message == WM_UPDATEUISTATE ? SendMessageW(window, WM_QUERYUISTATE, 0, 0) : -1;
       const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      if (message == WM_UPDATEUISTATE && SendMessageW(window, WM_QUERYUISTATE, 0, 0) == cuesBefore) return result;
       RepaintLabel(window);
       // Erased too: a list with no rows paints nothing over its background.
       if (hooked->columnList) InvalidateRect(window, nullptr, TRUE);
