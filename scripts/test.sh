@@ -9,7 +9,8 @@ bash scripts/build.sh native sanitize tsan windows
 status=0
 ctest --preset native || status=1
 ctest --preset sanitize || status=1
-# ThreadSanitizer over the whole native suite, the server's concurrency tests among it (about 2 min).
+# ThreadSanitizer over the whole native suite, the server's concurrency tests among it (about 1 min).
+# The unit tests run as shards, several at once: they mostly wait on sockets and timers.
 ctest --preset tsan || status=1
 
 source scripts/wine_env.sh
