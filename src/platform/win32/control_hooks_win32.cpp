@@ -16,16 +16,33 @@ namespace tv {
 
 namespace {
 
-constexpr UINT_PTR kHookId = 1;
 // A box's property that names the picture showing its focus, once that is made.
 constexpr wchar_t kLabelProperty[] = L"TastovolantLabel";
 
-// What a hooked window of a standard control carries.
+// What a hooked window of a standard control carries: its own procedure, which every message
+// goes on to, and what the watch adds. Found through the window's user data: the standard classes
+// leave that to the program, and it is read without a call to the system, where the common
+// controls' subclassing asks the window's properties for every message (under Wine a round trip
+// through the Wine server each, which the client log's many messages made a cost for every request).
 struct Hooked {
   std::shared_ptr<AccessibleFacts> facts;
   std::function<void()> focused;
   bool columnList = false;
+  WNDPROC own = nullptr;
 };
+
+LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+[[nodiscard]] Hooked* HookedOf(HWND window) {
+  return reinterpret_cast<Hooked*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+}
+
+// The window's own procedure back in place, if the watch's is still the window's.
+void Unhook(HWND window, const Hooked& hooked) {
+  if (reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC)) != HookedProc) return;
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(hooked.own));
+  SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+}
 
 [[nodiscard]] bool FocusCuesShown(HWND window) {
   return !(SendMessageW(window, WM_QUERYUISTATE, 0, 0) & UISF_HIDEFOCUS);
@@ -68,14 +85,18 @@ void RepaintLabel(HWND box) {
   if (const auto label = static_cast<HWND>(GetPropW(box, kLabelProperty))) InvalidateRect(label, nullptr, FALSE);
 }
 
-LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-  auto* hooked = reinterpret_cast<Hooked*>(data);
+LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  Hooked* const hooked = HookedOf(window);
+  if (!hooked) return DefWindowProcW(window, message, wParam, lParam);
+  const auto own = [&](UINT ownMessage, WPARAM ownW, LPARAM ownL) {
+    return CallWindowProcW(hooked->own, window, ownMessage, ownW, ownL);
+  };
   switch (message) {
     case WM_GETOBJECT:
       if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, hooked->facts)) return answer;
       break;
     case WM_SETFOCUS: {
-      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      const LRESULT result = own(message, wParam, lParam);
       RepaintLabel(window);
       if (hooked->columnList) {
         FocusFirstRow(window);
@@ -89,7 +110,7 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       // The cues' state is sent to every control again and again (a dialog's key handling does it
       // for every key, a media key included); only a change is worth a repaint.
       const LRESULT cuesBefore = message == WM_UPDATEUISTATE ? SendMessageW(window, WM_QUERYUISTATE, 0, 0) : -1;
-      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      const LRESULT result = own(message, wParam, lParam);
       if (message == WM_UPDATEUISTATE && SendMessageW(window, WM_QUERYUISTATE, 0, 0) == cuesBefore) return result;
       RepaintLabel(window);
       // Erased too: a list with no rows paints nothing over its background.
@@ -100,27 +121,34 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (!hooked->columnList) break;
       RECT painted{};
       if (!GetUpdateRect(window, &painted, FALSE)) break;
-      const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
+      const LRESULT result = own(message, wParam, lParam);
       ShowListFocus(window, painted);
       return result;
     }
-    case WM_NCDESTROY:
+    case WM_NCDESTROY: {
       // The control's record, which owns `hooked`, outlives its windows.
       RemovePropW(window, kLabelProperty);
-      RemoveWindowSubclass(window, HookedProc, kHookId);
-      break;
+      const WNDPROC ownProc = hooked->own;
+      Unhook(window, *hooked);
+      return CallWindowProcW(ownProc, window, message, wParam, lParam);
+    }
     default:
       break;
   }
-  return DefSubclassProc(window, message, wParam, lParam);
+  return own(message, wParam, lParam);
 }
 
 void Hook(ControlRecord& record, HWND window, std::shared_ptr<AccessibleFacts> facts, std::function<void()> focused,
           bool columnList = false) {
   auto hooked = std::make_shared<Hooked>(Hooked{std::move(facts), std::move(focused), columnList});
-  if (SetWindowSubclass(window, HookedProc, kHookId, reinterpret_cast<DWORD_PTR>(hooked.get()))) {
-    record.hooks.emplace_back(window, std::move(hooked));
+  hooked->own = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(window, GWLP_WNDPROC));
+  // The data first: from the moment the procedure is swapped, messages look for it.
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(hooked.get()));
+  if (!hooked->own || !SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(HookedProc))) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    return;
   }
+  record.hooks.emplace_back(window, std::move(hooked));
 }
 
 // The windows a control is made of besides its own, in order: an address field's four number parts
@@ -215,7 +243,7 @@ std::vector<HWND> RenameControl(ControlRecord& record, const AccessibleName& nam
 }
 
 void UnhookControl(ControlRecord& record) {
-  for (const auto& [window, hooked] : record.hooks) RemoveWindowSubclass(window, HookedProc, kHookId);
+  for (const auto& [window, hooked] : record.hooks) Unhook(window, *static_cast<const Hooked*>(hooked.get()));
   record.hooks.clear();
 }
 
