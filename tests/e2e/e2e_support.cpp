@@ -160,21 +160,23 @@ void ClickAt(HWND window, int x, int y) {
   SendInput(2, inputs, sizeof(INPUT));
 }
 
-void PressKey(WORD virtualKey, bool shift) {
+void PressWith(WORD held, WORD virtualKey) {
   std::vector<INPUT> inputs;
-  const auto key = [&](WORD code, bool up) {
+  const auto stroke = [&](WORD code, bool up) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
     input.ki.wVk = code;
     input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
     inputs.push_back(input);
   };
-  if (shift) key(VK_SHIFT, false);
-  key(virtualKey, false);
-  key(virtualKey, true);
-  if (shift) key(VK_SHIFT, true);
+  if (held) stroke(held, false);
+  stroke(virtualKey, false);
+  stroke(virtualKey, true);
+  if (held) stroke(held, true);
   SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
 }
+
+void PressKey(WORD virtualKey, bool shift) { PressWith(shift ? VK_SHIFT : 0, virtualKey); }
 
 HWND FocusedControl(HWND window) {
   GUITHREADINFO info{};

@@ -78,6 +78,8 @@ bool WaitUntil(Condition condition, std::chrono::milliseconds timeout) {
 void ClickAt(HWND window, int x, int y);
 // Presses and releases one key.
 void PressKey(WORD virtualKey, bool shift = false);
+// Presses `virtualKey` with the modifier `held` (VK_MENU, VK_CONTROL, ...) down; 0 for none.
+void PressWith(WORD held, WORD virtualKey);
 // The control that has the keyboard focus in the thread that owns `window`.
 [[nodiscard]] HWND FocusedControl(HWND window);
 

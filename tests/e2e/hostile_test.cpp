@@ -26,6 +26,7 @@
 #include "assets/catalogue.h"
 #include "e2e/e2e_support.h"
 #include "e2e/program_view.h"
+#include "support/half_close_load.h"
 #include "support/http_client.h"
 
 namespace tv::e2e {
@@ -243,56 +244,32 @@ TEST_F(Hostile, ClientsThatHalfCloseGetTheirWholeAnswer) {
   }
   struct Case {
     const char* name;
-    std::string request;
-    std::size_t readBeforeHangUp;   // answer bytes read before the client shuts down its sending side
-    int clients, together, steady;  // half-closing clients, how many at a time, steady clients beside them
+    test_http::HalfCloseLoad load;
+  };
+  const auto load = [](std::string request, std::size_t readBeforeHangUp, int clients, int together, int steady) {
+    test_http::HalfCloseLoad made;
+    made.request = std::move(request);
+    made.readBeforeHangUp = readBeforeHangUp;
+    made.clients = clients;
+    made.together = together;
+    made.steady = steady;
+    made.steadyRequest = kPress;
+    made.answerTime = kAnswerTime;
+    made.pauseAfterHangUp = 50ms;
+    return made;
   };
   const Case cases[] = {
-      {"right after the request, one at a time", kPress, 0, 400, 1, 0},
-      {"right after the request, two at a time beside eight steady clients", kPress, 0, 400, 2, 8},
-      {"in the middle of a slow answer", "GET /" + bigName + " HTTP/1.1\r\n\r\n", 256 * 1024, 3, 1, 0},
+      {"right after the request, one at a time", load(kPress, 0, 400, 1, 0)},
+      {"right after the request, two at a time beside eight steady clients", load(kPress, 0, 400, 2, 8)},
+      {"in the middle of a slow answer", load("GET /" + bigName + " HTTP/1.1\r\n\r\n", 256 * 1024, 3, 1, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const long long loggedBefore = LoggedRequests();
-    std::atomic<bool> steadyGoOn{true};
-    std::atomic<int> steadyAsked{0}, steadyAnswered{0};
-    std::vector<std::thread> steady;
-    for (int i = 0; i < c.steady; ++i) {
-      steady.emplace_back([&] {
-        while (steadyGoOn) {
-          ++steadyAsked;
-          steadyAnswered += IsWholeAnswer(Ask(kPress));
-        }
-      });
-    }
-    std::atomic<int> next{0}, answered{0};
-    std::vector<std::thread> halfClosers;
-    for (int t = 0; t < c.together; ++t) {
-      halfClosers.emplace_back([&] {
-        for (int n = next++; n < c.clients; n = next++) {
-          Client client(port_);
-          client.Send(c.request);
-          std::string answer;
-          if (c.readBeforeHangUp > 0) answer = client.ReadBytes(c.readBeforeHangUp, kAnswerTime);
-          client.HangUp();
-          if (c.readBeforeHangUp > 0) {
-            // The program's look sees the end of the client's stream while the answer is on its way.
-            Sleep(50);
-            answer += client.ReadBytes(Client::WantedLength(answer) - answer.size(), kAnswerTime);
-          } else {
-            answer = client.ReadAnswer(kAnswerTime);
-          }
-          answered += IsWholeAnswer(answer);
-        }
-      });
-    }
-    for (std::thread& t : halfClosers) t.join();
-    steadyGoOn = false;
-    for (std::thread& t : steady) t.join();
-    EXPECT_EQ(answered, c.clients);
+    const auto [answered, steadyAsked, steadyAnswered] = test_http::RunHalfCloseLoad(port_, c.load);
+    EXPECT_EQ(answered, c.load.clients);
     EXPECT_EQ(steadyAnswered, steadyAsked);
-    const long long expected = loggedBefore + c.clients + steadyAsked;
+    const long long expected = loggedBefore + c.load.clients + steadyAsked;
     EXPECT_TRUE(AllLogged(expected));
     EXPECT_EQ(LoggedRequests(), expected) << "the log counts every request once";
     EXPECT_TRUE(NoConnectionHeld()) << ConnectionsHeldOn(port_);

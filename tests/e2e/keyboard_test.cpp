@@ -22,23 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Presses `key` with the modifier `held` down (0 for none).
-void PressWith(WORD held, WORD key) {
-  std::vector<INPUT> inputs;
-  const auto stroke = [&](WORD code, bool up) {
-    INPUT input{};
-    input.type = INPUT_KEYBOARD;
-    input.ki.wVk = code;
-    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-    inputs.push_back(input);
-  };
-  if (held) stroke(held, false);
-  stroke(key, false);
-  stroke(key, true);
-  if (held) stroke(held, true);
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
 // Types digits and dots.
 void Type(const std::string& text) {
   for (char c : text) {

@@ -21,6 +21,7 @@
 #include "fakes/fake_server_ports.h"
 #include "platform/socket_network.h"
 #include "server/web_server.h"
+#include "support/half_close_load.h"
 #include "unit/loopback_server.h"
 
 namespace tv {
@@ -327,56 +328,30 @@ class ClientsThatGo : public loopback::ServerTest {
 TEST_F(ClientsThatGo, ClientsThatHalfCloseGetTheirWholeAnswer) {
   struct Case {
     const char* name;
-    std::string request;
-    std::size_t readBeforeHangUp;   // answer bytes read before the client shuts down its sending side
-    int clients, together, steady;  // half-closing clients, how many at a time, steady clients beside them
+    test_http::HalfCloseLoad load;
+  };
+  const auto load = [](std::string request, std::size_t readBeforeHangUp, int clients, int together, int steady) {
+    test_http::HalfCloseLoad made;
+    made.request = std::move(request);
+    made.readBeforeHangUp = readBeforeHangUp;
+    made.clients = clients;
+    made.together = together;
+    made.steady = steady;
+    made.steadyRequest = kPress;
+    return made;
   };
   const Case cases[] = {
-      {"right after the request, one at a time", kPress, 0, 400, 1, 0},
-      {"right after the request, two at a time beside eight steady clients", kPress, 0, 400, 2, 8},
-      {"in the middle of a slow answer", "GET /big.png HTTP/1.1\r\n\r\n", 256 * 1024, 3, 1, 0},
+      {"right after the request, one at a time", load(kPress, 0, 400, 1, 0)},
+      {"right after the request, two at a time beside eight steady clients", load(kPress, 0, 400, 2, 8)},
+      {"in the middle of a slow answer", load("GET /big.png HTTP/1.1\r\n\r\n", 256 * 1024, 3, 1, 0)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const std::int64_t loggedBefore = LoggedRequests();
-    std::atomic<bool> steadyGoOn{true};
-    std::atomic<int> steadyAsked{0}, steadyAnswered{0};
-    std::vector<std::thread> steady;
-    for (int s = 0; s < c.steady; ++s) {
-      steady.emplace_back([&] {
-        while (steadyGoOn) {
-          ++steadyAsked;
-          steadyAnswered += IsWholeAnswer(Ask(kPress));
-        }
-      });
-    }
-    std::atomic<int> next{0}, answered{0};
-    std::vector<std::thread> halfClosers;
-    for (int t = 0; t < c.together; ++t) {
-      halfClosers.emplace_back([&] {
-        for (int n = next++; n < c.clients; n = next++) {
-          Client client(port_);
-          client.Send(c.request);
-          std::string answer;
-          if (c.readBeforeHangUp > 0) answer = client.ReadBytes(c.readBeforeHangUp);
-          client.HangUp();
-          if (c.readBeforeHangUp > 0) {
-            // The server's look sees the end of the client's stream while the answer is on its way.
-            std::this_thread::sleep_for(20ms);
-            answer += client.ReadBytes(Client::WantedLength(answer) - answer.size());
-          } else {
-            answer = client.ReadAnswer();
-          }
-          answered += IsWholeAnswer(answer);
-        }
-      });
-    }
-    for (std::thread& t : halfClosers) t.join();
-    steadyGoOn = false;
-    for (std::thread& t : steady) t.join();
-    EXPECT_EQ(answered, c.clients);
+    const auto [answered, steadyAsked, steadyAnswered] = test_http::RunHalfCloseLoad(port_, c.load);
+    EXPECT_EQ(answered, c.load.clients);
     EXPECT_EQ(steadyAnswered, steadyAsked);
-    const std::int64_t expected = loggedBefore + c.clients + steadyAsked;
+    const std::int64_t expected = loggedBefore + c.load.clients + steadyAsked;
     EXPECT_TRUE(WaitFor([&] { return LoggedRequests() >= expected; }, 30s));
     EXPECT_EQ(LoggedRequests(), expected) << "the log counts every request once";
     EXPECT_TRUE(NothingLeft()) << Report();
