@@ -330,20 +330,13 @@ TEST_F(ClientsThatGo, ClientsThatHalfCloseGetTheirWholeAnswer) {
     const char* name;
     test_http::HalfCloseLoad load;
   };
-  const auto load = [](std::string request, std::size_t readBeforeHangUp, int clients, int together, int steady) {
-    test_http::HalfCloseLoad made;
-    made.request = std::move(request);
-    made.readBeforeHangUp = readBeforeHangUp;
-    made.clients = clients;
-    made.together = together;
-    made.steady = steady;
-    made.steadyRequest = kPress;
-    return made;
-  };
   const Case cases[] = {
-      {"right after the request, one at a time", load(kPress, 0, 400, 1, 0)},
-      {"right after the request, two at a time beside eight steady clients", load(kPress, 0, 400, 2, 8)},
-      {"in the middle of a slow answer", load("GET /big.png HTTP/1.1\r\n\r\n", 256 * 1024, 3, 1, 0)},
+      {"right after the request, one at a time",
+       {.request = kPress, .clients = 400, .together = 1, .steadyRequest = kPress}},
+      {"right after the request, two at a time beside eight steady clients",
+       {.request = kPress, .clients = 400, .together = 2, .steady = 8, .steadyRequest = kPress}},
+      {"in the middle of a slow answer",
+       {.request = "GET /big.png HTTP/1.1\r\n\r\n", .readBeforeHangUp = 256 * 1024, .clients = 3}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
