@@ -27,6 +27,7 @@
 #include "shared/numbered.h"
 #include "app/texts.h"
 #include "shared/texts.h"
+#include "support/http_client.h"
 
 namespace tv::e2e {
 namespace {
@@ -425,24 +426,9 @@ TEST(TheManifest, DeclaresAwarenessOfEachMonitorsDpi) {
   EXPECT_NE(manifest.find(">true/pm</dpiAware>"), std::string::npos) << manifest;
 }
 
-// One request to the program on loopback, its answer read to the end.
+// One request to the program on loopback: whether an answer came.
 bool Request(int port) {
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(static_cast<u_short>(port));
-  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  DWORD timeout = 5000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-  bool answered = false;
-  if (connect(s, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0) {
-    const char request[] = "GET / HTTP/1.1\r\nHost: pc\r\nUser-Agent: Mozilla/5.0 (Android)\r\n\r\n";
-    send(s, request, static_cast<int>(sizeof request - 1), 0);
-    char buffer[4096];
-    for (int got; (got = recv(s, buffer, sizeof buffer, 0)) > 0;) answered = true;
-  }
-  closesocket(s);
-  return answered;
+  return !test_http::Ask(port, "GET / HTTP/1.1\r\nHost: pc\r\nUser-Agent: Mozilla/5.0 (Android)\r\n\r\n").empty();
 }
 
 // What the windows of the program look like from outside, to compare with after a change.

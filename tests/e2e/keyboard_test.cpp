@@ -16,6 +16,7 @@
 #include "platform/image.h"
 #include "shared/controls.h"
 #include "shared/numbered.h"
+#include "support/http_client.h"
 
 namespace tv::e2e {
 namespace {
@@ -32,38 +33,8 @@ void Type(const std::string& text) {
 
 // The body of the answer to "/" for a client at `source` (an address of 127/8).
 std::string PageFor(int port, const char* source) {
-  const SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  inet_pton(AF_INET, source, &local.sin_addr);
-  sockaddr_in server{};
-  server.sin_family = AF_INET;
-  server.sin_port = htons(static_cast<u_short>(port));
-  server.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  DWORD timeout = 5000;
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&timeout), sizeof timeout);
-  std::string answer;
-  if (bind(s, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
-      connect(s, reinterpret_cast<sockaddr*>(&server), sizeof server) == 0) {
-    const std::string request = "GET / HTTP/1.1\r\nHost: pc\r\nUser-Agent: Mozilla/5.0 (iPhone; CPU)\r\n\r\n";
-    send(s, request.data(), static_cast<int>(request.size()), 0);
-    // The head, then as much body as it announces; the connection stays open, as a browser's.
-    std::size_t wanted = std::string::npos;
-    char buffer[8192];
-    while (answer.size() < wanted) {
-      const int got = recv(s, buffer, sizeof buffer, 0);
-      if (got <= 0) break;
-      answer.append(buffer, static_cast<std::size_t>(got));
-      const std::size_t end = answer.find("\r\n\r\n");
-      if (wanted == std::string::npos && end != std::string::npos) {
-        const std::size_t length = answer.find("Content-Length: ");
-        wanted = end + 4 + (length < end ? std::stoul(answer.substr(length + 16)) : 0);
-      }
-    }
-  }
-  closesocket(s);
-  const std::size_t end = answer.find("\r\n\r\n");
-  return end == std::string::npos ? std::string() : answer.substr(end + 4);
+  return test_http::Body(
+      test_http::Ask(port, "GET / HTTP/1.1\r\nHost: pc\r\nUser-Agent: Mozilla/5.0 (iPhone; CPU)\r\n\r\n", source));
 }
 
 class KeyboardAlone : public ::testing::Test {
