@@ -88,15 +88,13 @@ void RepaintLabel(HWND box) {
 LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Hooked* const hooked = HookedOf(window);
   if (!hooked) return DefWindowProcW(window, message, wParam, lParam);
-  const auto own = [&](UINT ownMessage, WPARAM ownW, LPARAM ownL) {
-    return CallWindowProcW(hooked->own, window, ownMessage, ownW, ownL);
-  };
+  const auto own = [&] { return CallWindowProcW(hooked->own, window, message, wParam, lParam); };
   switch (message) {
     case WM_GETOBJECT:
       if (const LRESULT answer = AnswerGetObject(window, wParam, lParam, hooked->facts)) return answer;
       break;
     case WM_SETFOCUS: {
-      const LRESULT result = own(message, wParam, lParam);
+      const LRESULT result = own();
       RepaintLabel(window);
       if (hooked->columnList) {
         FocusFirstRow(window);
@@ -107,11 +105,7 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     }
     case WM_KILLFOCUS:
     case WM_UPDATEUISTATE: {
-      // The cues' state is sent to every control again and again (a dialog's key handling does it
-      // for every key, a media key included); only a change is worth a repaint.
-      const LRESULT cuesBefore = message == WM_UPDATEUISTATE ? SendMessageW(window, WM_QUERYUISTATE, 0, 0) : -1;
-      const LRESULT result = own(message, wParam, lParam);
-      if (message == WM_UPDATEUISTATE && SendMessageW(window, WM_QUERYUISTATE, 0, 0) == cuesBefore) return result;
+      const LRESULT result = own();
       RepaintLabel(window);
       // Erased too: a list with no rows paints nothing over its background.
       if (hooked->columnList) InvalidateRect(window, nullptr, TRUE);
@@ -121,7 +115,7 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
       if (!hooked->columnList) break;
       RECT painted{};
       if (!GetUpdateRect(window, &painted, FALSE)) break;
-      const LRESULT result = own(message, wParam, lParam);
+      const LRESULT result = own();
       ShowListFocus(window, painted);
       return result;
     }
@@ -135,7 +129,7 @@ LRESULT CALLBACK HookedProc(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     default:
       break;
   }
-  return own(message, wParam, lParam);
+  return own();
 }
 
 void Hook(ControlRecord& record, HWND window, std::shared_ptr<AccessibleFacts> facts, std::function<void()> focused,
