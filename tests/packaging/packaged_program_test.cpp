@@ -119,6 +119,10 @@ void ClickControl(HWND window, int number) {
 void ExpectServesItsFiles(HWND window, const std::wstring& folder) {
   const WinsockSession winsock;
   SetForegroundWindow(window);
+  // The program makes its controls after it shows its window; a click before they are there, or
+  // before the window is in front, goes elsewhere.
+  ASSERT_TRUE(WaitUntil(
+      [&] { return GetDlgItem(window, kAllowAllBox) != nullptr && GetForegroundWindow() == window; }, 10s));
   ClickControl(window, kAllowAllBox);
   ASSERT_TRUE(
       WaitUntil([&] { return SendMessageW(GetDlgItem(window, kAllowAllBox), BM_GETCHECK, 0, 0) == BST_CHECKED; }, 5s));
