@@ -249,6 +249,45 @@ std::optional<Image> CaptureClientArea(HWND window) {
   return image;
 }
 
+std::string ScreenReport(HWND window) {
+  RECT placed{};
+  if (!IsWindow(window) || !GetWindowRect(window, &placed)) return "the window is gone";
+  DWORD ownProcess = 0;
+  GetWindowThreadProcessId(window, &ownProcess);
+  struct Search {
+    HWND window;
+    DWORD ownProcess;
+    RECT placed;
+    std::string others;
+  } search{window, ownProcess, placed, {}};
+  // Top-level windows come in z-order, topmost first: those before the window lie over it.
+  EnumWindows(
+      [](HWND other, LPARAM context) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(context);
+        if (other == search->window) return FALSE;
+        DWORD process = 0;
+        GetWindowThreadProcessId(other, &process);
+        RECT rect{}, common{};
+        if (process == search->ownProcess || !IsWindowVisible(other) || !GetWindowRect(other, &rect) ||
+            !IntersectRect(&common, &rect, &search->placed)) {
+          return TRUE;
+        }
+        wchar_t kind[64] = {}, title[64] = {};
+        GetClassNameW(other, kind, 64);
+        GetWindowTextW(other, title, 64);
+        search->others += "; over it: \"" + Narrow(title) + "\" (" + Narrow(kind) + ", process " +
+                          std::to_string(process) + ") at " + std::to_string(rect.left) + "," +
+                          std::to_string(rect.top) + "-" + std::to_string(rect.right) + "," +
+                          std::to_string(rect.bottom);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return std::string("window at ") + std::to_string(placed.left) + "," + std::to_string(placed.top) + "-" +
+         std::to_string(placed.right) + "," + std::to_string(placed.bottom) +
+         (IsWindowVisible(window) ? ", visible" : ", hidden") + (IsIconic(window) ? ", minimised" : "") +
+         (GetForegroundWindow() == window ? ", in front" : ", not in front") + search.others;
+}
+
 bool SaveScreenshot(const Image& image, const std::string& name) {
   const std::wstring dir = Environment(L"TASTOVOLANT_SCREENSHOTS");
   if (dir.empty() || image.Empty()) return false;

@@ -93,6 +93,9 @@ void PressWith(WORD held, WORD virtualKey);
 
 // What the screen shows of the window's client area.
 [[nodiscard]] std::optional<Image> CaptureClientArea(HWND window);
+// For a failure's message about a capture: where the window is, whether it is visible, and the
+// other processes' visible windows that lie over it.
+[[nodiscard]] std::string ScreenReport(HWND window);
 // Saves a capture as build/screenshots/<name>.png (TASTOVOLANT_SCREENSHOTS); false on failure.
 bool SaveScreenshot(const Image& image, const std::string& name);
 // The QR codes a reader finds in a capture, each "text\n", or what went wrong in brackets. The

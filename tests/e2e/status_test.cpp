@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "assets/catalogue.h"
@@ -62,9 +63,10 @@ class StatusPicture : public ::testing::Test {
   // Which state's shield fills most of the screen now: 0 stopped, 1 no access, 2 serving.
   int Shown(const std::string& screenshot) {
     const std::optional<Image> shot = CaptureClientArea(window_);
+    counts_.reset();
     if (!shot) return -1;
     SaveScreenshot(*shot, screenshot);
-    std::array<int, 3> counts{};
+    std::array<int, 3>& counts = counts_.emplace();
     for (int i = 0; i < 3; ++i) counts[i] = Near(*shot, signatures_[i]);
     const int best = static_cast<int>(std::max_element(counts.begin(), counts.end()) - counts.begin());
     return counts[best] > 400 ? best : -1;
@@ -72,14 +74,21 @@ class StatusPicture : public ::testing::Test {
   ::testing::AssertionResult Becomes(int state, const std::string& screenshot) {
     int last = -1;
     if (WaitUntil([&] { return (last = Shown(screenshot)) == state; }, 10s)) return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "the screen shows state " << last << ", not " << state << "; "
-                                         << OpenMessageBoxReport(program_.ProcessId());
+    std::string seen = "no capture";
+    if (counts_) {
+      seen = "pixels near each state's shade " + std::to_string((*counts_)[0]) + ", " +
+             std::to_string((*counts_)[1]) + ", " + std::to_string((*counts_)[2]);
+    }
+    return ::testing::AssertionFailure() << "the screen shows state " << last << ", not " << state << " (" << seen
+                                         << "); " << OpenMessageBoxReport(program_.ProcessId()) << "; "
+                                         << ScreenReport(window_);
   }
 
   WinsockSession winsock_;
   RunningProgram program_;
   HWND window_ = nullptr;
   std::array<Rgba, 3> signatures_;
+  std::optional<std::array<int, 3>> counts_;  // of the last capture
 };
 
 TEST_F(StatusPicture, FollowsTheServerAndTheAccessMode) {
