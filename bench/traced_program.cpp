@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "app/main_window.h"
@@ -27,7 +26,7 @@
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/sockets_win32.h"
 #include "platform/win32/text_win32.h"
-#include "platform/win32/thread_pool_win32.h"
+#include "platform/win32/threads_win32.h"
 #include "platform/win32/ui_win32.h"
 
 #ifndef TASTOVOLANT_SITE
@@ -268,6 +267,7 @@ int main() {
   tv::Win32NetworkAdapters adapters;
   TracedKeys keys(win32Keys);
   tv::ProgramSettings settings{TASTOVOLANT_SITE};
+  settings.startThread = tv::StartOwnThread;
   settings.startHandler = [](std::function<void()> body) {
     // The connection a handler serves is the one the latest poll named.
     const ClientId client = TracedNetwork::lastNamed;
@@ -288,7 +288,7 @@ int main() {
   tv::ServerSetup pollerPorts{pollerAccess, pollerLog, network, keys, settings.startHandler};
   if (networkThread) {
     HANDLE started = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-    std::thread([&pollerPorts, started, activity = static_cast<HANDLE>(tv::sockets::ActivityEvent())] {
+    tv::StartOwnThread([&pollerPorts, started, activity = static_cast<HANDLE>(tv::sockets::ActivityEvent())] {
       TracedNetwork::pollerThread = GetCurrentThreadId();
       SetEvent(started);
       for (;;) {
@@ -300,7 +300,7 @@ int main() {
           if (TracedNetwork::lastEvent == tv::ServerEvent::Nothing) break;
         }
       }
-    }).detach();
+    });
     WaitForSingleObject(started, 5000);
   }
   tv::Program program(tv::Ports{ui, text, network, shell, connector, files, keys, adapters}, std::move(settings));

@@ -10,7 +10,7 @@
 #include "platform/win32/shell_win32.h"
 #include "platform/win32/sockets_win32.h"
 #include "platform/win32/text_win32.h"
-#include "platform/win32/thread_pool_win32.h"
+#include "platform/win32/threads_win32.h"
 #include "platform/win32/ui_win32.h"
 
 #ifndef TASTOVOLANT_SITE
@@ -29,6 +29,7 @@ int main() {
   ui.SetActivityEvent(tv::sockets::WatchActivity(), tv::sockets::ActivitySeen,
                       [&network] { return network.HasFoundEvents(); });
   tv::ProgramSettings settings{TASTOVOLANT_SITE};
+  settings.startThread = tv::StartOwnThread;
   settings.startHandler = tv::StartPooledThread;
   tv::Program program(tv::Ports{ui, text, network, shell, connector, files, keys, adapters}, std::move(settings));
   const int exitCode = program.Run();

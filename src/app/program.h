@@ -37,6 +37,8 @@ struct Ports {
 
 // Starts a background thread that is never joined; it ends by itself or with the process.
 using ThreadStarter = std::function<void(std::function<void()> body)>;
+// A detached std::thread. The Windows program hands in the system's threads instead: mingw's
+// thread library loses a detached thread's start now and then on a busy machine.
 void StartDetachedThread(std::function<void()> body);
 
 struct ProgramSettings {
@@ -50,6 +52,7 @@ struct ProgramSettings {
   std::map<int, StartUpPictures> largerPictures = EmbeddedLargerStartUpPictures();
   // The status animation's pictures and pace; the program hands it the display's DPI.
   StatusAnimatorOptions statusAnimator = {};
+  // Starts the status animator, the update check and the address scroller.
   ThreadStarter startThread = StartDetachedThread;
   // Starts one request handler; the Windows program hands in the system's thread pool.
   ThreadStarter startHandler = StartDetachedThread;

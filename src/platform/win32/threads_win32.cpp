@@ -1,8 +1,9 @@
-#include "platform/win32/thread_pool_win32.h"
+#include "platform/win32/threads_win32.h"
 
 #include <windows.h>
 
 #include <memory>
+#include <system_error>
 
 namespace tv {
 
@@ -11,6 +12,12 @@ namespace {
 // More threads than the server keeps connections: a handler per connection can wait for its
 // client, and every one of them still finds a thread, with room for the short ones beside them.
 constexpr DWORD kMostThreads = 4096;
+
+DWORD WINAPI RunOwn(void* argument) {
+  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+  (*body)();
+  return 0;
+}
 
 void CALLBACK RunPooled(PTP_CALLBACK_INSTANCE, void* argument) {
   std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
@@ -39,6 +46,16 @@ PTP_CALLBACK_ENVIRON Environment() {
 void StartPooledThread(std::function<void()> body) {
   auto* owned = new std::function<void()>(std::move(body));
   if (!TrySubmitThreadpoolCallback(RunPooled, owned, Environment())) delete owned;
+}
+
+void StartOwnThread(std::function<void()> body) {
+  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  const HANDLE thread = CreateThread(nullptr, 0, RunOwn, owned.get(), 0, nullptr);
+  if (!thread) {
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
+  }
+  owned.release();  // the thread's now
+  CloseHandle(thread);
 }
 
 }  // namespace tv
