@@ -153,10 +153,18 @@ void ClickAt(HWND window, int x, int y) {
   POINT point{x, y};
   ClientToScreen(window, &point);
   SetCursorPos(point.x, point.y);
+  // The press and the release carry the point themselves. Under Wine, moving the pointer goes
+  // through the X server and comes back as an event of its own; on a busy machine a click that
+  // came after SetCursorPos alone could still land where the pointer had been before.
+  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   INPUT inputs[2] = {};
-  inputs[0].type = inputs[1].type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  for (INPUT& input : inputs) {
+    input.type = INPUT_MOUSE;
+    input.mi.dx = MulDiv(point.x, 65535, width > 1 ? width - 1 : 1);
+    input.mi.dy = MulDiv(point.y, 65535, height > 1 ? height - 1 : 1);
+  }
+  inputs[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+  inputs[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
   SendInput(2, inputs, sizeof(INPUT));
 }
 
