@@ -165,7 +165,10 @@ TEST_F(Hostile, SlowClientsDoNotHoldUpPressesAndTheProgramShrinksBackAfterwards)
   }
   dribbler.join();
   EXPECT_EQ(answered, 200);
-  EXPECT_GT(duringAttack, 100) << "most presses came while the slow clients were sending";
+  // Presses answered while the slow clients still held their half heads did not wait for them. How
+  // many fit into the ten seconds depends on the machine (about 120 here, 70 with the processor
+  // busy with other work); presses held up behind the slow clients would make it one or none.
+  EXPECT_GE(duringAttack, 20) << "presses were answered while the slow clients were sending";
   std::string unanswered;
   for (std::size_t i = 0; i < slow.size(); ++i) {
     const std::string answer = slow[i]->ReadAnswer(kAnswerTime);
@@ -184,7 +187,9 @@ TEST_F(Hostile, SlowClientsDoNotHoldUpPressesAndTheProgramShrinksBackAfterwards)
   // The pool lets idle threads go after a few seconds.
   const bool shrank =
       WaitUntil([&] { return view_->Threads() <= threadsBefore + 2 && view_->Handles() <= handlesBefore + 16; }, 90s);
-  std::printf("threads %d before, at most %d during, %d after; handles %ld before, %ld after\n", threadsBefore,
+  std::printf("%d of 200 presses while the slow clients were sending; threads %d before, at most %d during, %d "
+              "after; handles %ld before, %ld after\n",
+              duringAttack, threadsBefore,
               threadsAtMost, view_->Threads(), handlesBefore, view_->Handles());
   EXPECT_TRUE(shrank);
 }

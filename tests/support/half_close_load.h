@@ -9,12 +9,12 @@
 namespace tv::test_http {
 
 struct HalfCloseLoad {
-  std::string request;                // what each half-closing client sends
+  std::string request{};              // what each half-closing client sends
   std::size_t readBeforeHangUp = 0;   // answer bytes it reads before it hangs up (0: none)
   int clients = 0;                    // half-closing clients in all
   int together = 1;                   // how many of them at a time
   int steady = 0;                     // steady clients beside them, each asking `steadyRequest` again and again
-  std::string steadyRequest;
+  std::string steadyRequest{};
   std::chrono::milliseconds answerTime{5000};  // the longest wait for an answer's bytes
   // After a hang-up in the middle of an answer, the client waits this long before it reads on, so
   // that the server's look sees the end of its stream while the answer is on its way.
