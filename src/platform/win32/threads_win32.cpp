@@ -13,16 +13,20 @@ namespace {
 // client, and every one of them still finds a thread, with room for the short ones beside them.
 constexpr DWORD kMostThreads = 4096;
 
-DWORD WINAPI RunOwn(void* argument) {
-  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
+using Body = std::function<void()>;
+
+// Runs a body handed to a thread as its argument, which the thread then owns.
+void RunHandedBody(void* argument) {
+  const std::unique_ptr<Body> body(static_cast<Body*>(argument));
   (*body)();
+}
+
+DWORD WINAPI RunOwn(void* argument) {
+  RunHandedBody(argument);
   return 0;
 }
 
-void CALLBACK RunPooled(PTP_CALLBACK_INSTANCE, void* argument) {
-  std::unique_ptr<std::function<void()>> body(static_cast<std::function<void()>*>(argument));
-  (*body)();
-}
+void CALLBACK RunPooled(PTP_CALLBACK_INSTANCE, void* argument) { RunHandedBody(argument); }
 
 // The program's own pool: the system's default pool stops growing at a few hundred threads, and
 // slow clients could then hold every one of them while a phone's press waits.
@@ -44,12 +48,12 @@ PTP_CALLBACK_ENVIRON Environment() {
 }  // namespace
 
 void StartPooledThread(std::function<void()> body) {
-  auto* owned = new std::function<void()>(std::move(body));
-  if (!TrySubmitThreadpoolCallback(RunPooled, owned, Environment())) delete owned;
+  auto owned = std::make_unique<Body>(std::move(body));
+  if (TrySubmitThreadpoolCallback(RunPooled, owned.get(), Environment())) owned.release();  // the pool's now
 }
 
 void StartOwnThread(std::function<void()> body) {
-  auto owned = std::make_unique<std::function<void()>>(std::move(body));
+  auto owned = std::make_unique<Body>(std::move(body));
   const HANDLE thread = CreateThread(nullptr, 0, RunOwn, owned.get(), 0, nullptr);
   if (!thread) {
     throw std::system_error(static_cast<int>(GetLastError()), std::system_category(), "CreateThread");
